@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Idempotent: apt is skipped when everything is present already.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev-tools
+  libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
+  libgtest-dev xvfb xauth fonts-wqy-microhei
+  libreoffice-calc-nogui
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The npm package `xlsx` serves the tests as an independent workbook reader.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tools="$here/node"
+if command -v npm >/dev/null 2>&1 && [ ! -d "$tools/node_modules/xlsx" ]; then
+  mkdir -p "$tools"
+  (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
+     && npm install --no-audit --no-fund --silent xlsx >/dev/null 2>&1) \
+    || echo "npm package xlsx unavailable: tests that use it will be skipped"
+fi
+exit 0

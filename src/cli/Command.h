@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace qhfb::cli {
+
+// Exit codes of the tool.
+enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+using CommandFn = std::function<int(const QStringList& args)>;
+
+struct Command {
+    QString name;
+    QString usage;    // "new FILE"
+    QString summary;  // one line of help
+    CommandFn run;
+};
+
+std::vector<Command>& commandTable();
+
+// Each command's source file registers its commands with a static Registrar.
+struct Registrar {
+    Registrar(std::initializer_list<Command> commands);
+};
+
+// Writes to stdout / stderr in UTF-8.
+void out(const QString& text);
+void err(const QString& text);
+
+// Option parsing helpers over the arguments after the command name.
+// Takes "--name VALUE" (every occurrence); removes them from args.
+QStringList takeOption(QStringList& args, const QString& name);
+// Takes a bare "--flag"; removes it; true when present.
+bool takeFlag(QStringList& args, const QString& name);
+
+}  // namespace qhfb::cli

@@ -1,0 +1,76 @@
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "cli/Command.h"
+
+namespace qhfb::cli {
+
+std::vector<Command>& commandTable() {
+    static std::vector<Command> table;
+    return table;
+}
+
+Registrar::Registrar(std::initializer_list<Command> commands) {
+    for (const Command& c : commands) commandTable().push_back(c);
+}
+
+void out(const QString& text) {
+    const QByteArray b = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+}
+
+void err(const QString& text) {
+    const QByteArray b = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
+}
+
+QStringList takeOption(QStringList& args, const QString& name) {
+    QStringList values;
+    for (int i = 0; i < args.size();) {
+        if (args[i] == name && i + 1 < args.size()) {
+            values << args[i + 1];
+            args.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    return values;
+}
+
+bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
+
+namespace {
+void printHelp() {
+    out(QStringLiteral("qhfb —— 青禾分班 命令行工具\n\n用法: qhfb 命令 [参数]\n\n命令:"));
+    for (const Command& c : commandTable()) {
+        out(QStringLiteral("  ") + c.usage);
+        out(QStringLiteral("      ") + c.summary);
+    }
+}
+}  // namespace
+
+}  // namespace qhfb::cli
+
+int main(int argc, char** argv) {
+    using namespace qhfb::cli;
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
+        args[0] == QLatin1String("help")) {
+        printHelp();
+        return args.isEmpty() ? kExitUsage : kExitOk;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : commandTable()) {
+        if (c.name != name) continue;
+        try {
+            return c.run(args);
+        } catch (const std::exception& e) {
+            err(QString::fromUtf8(e.what()));
+            return kExitFailed;
+        }
+    }
+    err(QStringLiteral("未知命令: ") + name + QStringLiteral("（qhfb --help 列出全部命令）"));
+    return kExitUsage;
+}

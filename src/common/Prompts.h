@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace qhfb {
+
+// Every message box, question and file dialog goes through this interface, so that core
+// operations can ask the user something and tests can answer from a script.
+class Prompts {
+public:
+    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Buttons { Ok, OkCancel, YesNo };
+
+    virtual ~Prompts() = default;
+
+    // A message box with an OK button (title usually empty).
+    virtual void message(const QString& title, const QString& text) = 0;
+    // A question; `defaultAnswer` is the button that Enter would press.
+    virtual Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) = 0;
+    // File dialogs; an empty result means the user cancelled. `filter` uses "描述|*.ext;*.ext2" pairs.
+    virtual QString saveFileName(const QString& title, const QString& filter, const QString& proposed) = 0;
+    virtual QString openFileName(const QString& title, const QString& filter, const QString& proposed) = 0;
+
+    void message(const QString& text) { message(QString(), text); }
+    bool confirm(const QString& text, Answer defaultAnswer = Answer::Cancel) {
+        return ask(QString(), text, Buttons::OkCancel, defaultAnswer) == Answer::Ok;
+    }
+};
+
+}  // namespace qhfb

@@ -1,0 +1,2 @@
+// Keeps the library non-empty until its first real source lands.
+namespace qhfb { void exchangePlaceholder() {} }

@@ -1,0 +1,86 @@
+#include "taskstore/TaskFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+#include "taskstore/Database.h"
+
+namespace qhfb::taskfile {
+
+QByteArray databaseHeader() { return QByteArray("SQLite format 3\0", 16); }
+
+QByteArray closedMarker() { return QByteArray("QHFB task file\x1a\0", 16); }
+
+bool checkMDB(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(16);
+    return head == databaseHeader() || head == closedMarker();
+}
+
+namespace {
+bool writeHead(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.exists()) return true;
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    if (f.size() < 16) return false;
+    return f.write(bytes) == 16 && f.flush();
+}
+}  // namespace
+
+bool encrypMDB(const QString& path) { return writeHead(path, closedMarker()); }
+bool uncrypMDB(const QString& path) { return writeHead(path, databaseHeader()); }
+
+bool shouldCompact(qint64 fileSize) { return fileSize > kCompactThreshold; }
+
+bool compactYqd(const QString& path, const QString& tempDir, const CompactHook& hook) {
+    const QString temp = QDir(tempDir).filePath(QString::fromLatin1(kCompactTempName));
+    // The copy that replaces path is first put beside it, so the final step is a rename within one
+    // folder, which is atomic: path always holds a whole task file.
+    const QString sibling = path + QStringLiteral(".compact");
+    try {
+        QFile::remove(temp);
+        {
+            Database db;
+            db.open(path, false);
+            db.exec(QStringLiteral("VACUUM INTO ?"), {temp});
+        }
+        if (!QFile::exists(temp)) return false;
+        if (hook) hook(CompactStage::TempWritten);
+        QFile::remove(sibling);
+        if (!QFile::copy(temp, sibling)) {
+            QFile::remove(sibling);
+            return false;
+        }
+        {
+            QFile s(sibling);
+            if (!s.open(QIODevice::ReadWrite)) return false;
+            s.flush();
+            ::fsync(s.handle());
+        }
+        if (hook) hook(CompactStage::BeforeReplace);
+        if (std::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(sibling);
+            return false;
+        }
+        QFile::remove(temp);
+        return true;
+    } catch (...) {
+        QFile::remove(sibling);
+        return false;
+    }
+}
+
+QString proposedFileName(const QDateTime& when) {
+    return QStringLiteral("分班数据") + when.toString(QStringLiteral("yyyy.MM.dd.HH.mm"));
+}
+
+QString withTaskExtension(const QString& name) {
+    const QString ext = QString::fromLatin1(kExtension);
+    return name.right(5) == ext ? name : name + ext;
+}
+
+}  // namespace qhfb::taskfile
