@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "common/RecentFiles.h"
+#include "common/TextHelpers.h"
+
+using namespace qhfb;
+
+TEST(NormalizeText, RemovesSpacesAndControlsAndTurnsFullWidthDigitsToAscii) {
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral(" 张 三\t"), QStringLiteral("张三")},
+        {QStringLiteral("姓\u3000名"), QStringLiteral("姓名")},
+        {QStringLiteral("８５。５"), QStringLiteral("85.5")},
+        {QStringLiteral("１２３４５６７８９０"), QStringLiteral("1234567890")},
+        {QStringLiteral("ＡＢc，"), QStringLiteral("ＡＢc，")},  // letters and other punctuation stay
+        {QString(QChar(0x7f)) + QStringLiteral("x"), QString(QChar(0x7f)) + QStringLiteral("x")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normalizeText(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(GetPyChar, GivesInitialsOfLevelOneCharactersAndCopiesAscii) {
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("A张3"), QStringLiteral("AZ3")},
+        {QStringLiteral("张三"), QStringLiteral("ZS")},
+        {QStringLiteral("初三"), QStringLiteral("CS")},
+        {QStringLiteral("啊"), QStringLiteral("A")},    // first level-1 character, row-cell 1601
+        {QStringLiteral("座"), QStringLiteral("Z")},    // last level-1 character
+        {QStringLiteral("亍"), QString()},             // level 2: nothing
+        {QStringLiteral("①"), QString()},              // symbol rows: nothing
+        {QStringLiteral("😀张"), QStringLiteral("Z")},   // outside GB2312: nothing, no crash
+        {QStringLiteral("鑫"), QString()},             // GBK only, not GB2312
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetPyChar(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {
+    EXPECT_EQ(roundHalfEven(852.5), 852);
+    EXPECT_EQ(roundHalfEven(853.5), 854);
+    EXPECT_EQ(roundHalfEven(-2.5), -2);
+    EXPECT_EQ(roundHalfEven(2.4999), 2);
+}
+
+TEST(RecentFiles, KeepsFiftyNewestFirstWithoutDuplicates) {
+    RecentFiles r;
+    for (int i = 1; i <= 51; ++i) r.add(QStringLiteral("/t/%1.qhfb").arg(i));
+    ASSERT_EQ(r.size(), 50);
+    EXPECT_EQ(r.entry(0), QStringLiteral("/t/51.qhfb"));
+    EXPECT_EQ(r.entry(49), QStringLiteral("/t/2.qhfb"));
+
+    r.add(QStringLiteral("/t/30.qhfb"));
+    EXPECT_EQ(r.entry(0), QStringLiteral("/t/30.qhfb"));
+    EXPECT_EQ(r.entry(1), QStringLiteral("/t/51.qhfb"));
+    EXPECT_EQ(r.size(), 50);
+    EXPECT_EQ(r.paths().count(QStringLiteral("/t/30.qhfb")), 1);
+
+    r.add(QStringLiteral("/t/30.QHFB"));  // the comparison is exact
+    EXPECT_EQ(r.entry(1), QStringLiteral("/t/30.qhfb"));
+}
