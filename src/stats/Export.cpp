@@ -1,0 +1,235 @@
+#include "stats/Export.h"
+
+#include <QFileInfo>
+
+#include "common/Prompts.h"
+#include "division/WorkingSet.h"
+#include "exchange/Workbook.h"
+#include "stats/StatsSql.h"
+#include "taskstore/Database.h"
+
+namespace qhfb {
+
+using namespace stats_detail;
+
+StatTable studentList(Database& db, TreeNode node, bool deleted) {
+    StatTable t;
+    if (!db.hasTable(QStringLiteral("stu"))) return t;
+    const std::vector<ItemInfo> items = itemsInFidOrder(db);
+    t.addColumn(QStringLiteral("stuId"), true);
+    t.addColumn(QStringLiteral("banId"), true);
+    t.addColumn(QStringLiteral("state"), true);
+    t.addColumn(QStringLiteral("orderId"), true);
+    t.addColumn(QStringLiteral("年级"), node.kind != TreeNode::School);
+    t.addColumn(QStringLiteral("班级"), node.kind != TreeNode::School && node.kind != TreeNode::Grade);
+    t.addColumn(QStringLiteral("姓名"));
+    QString cols;
+    for (const ItemInfo& it : items) {
+        const QString x = quoteId(it.name);
+        cols += it.isScore() ? QStringLiteral(", (stu.%1/10.0)").arg(x) : QStringLiteral(", stu.%1").arg(x);
+        t.addColumn(it.name);
+    }
+    for (const char* c : {"yufen", "bufen", "nopai", "changed"}) t.addColumn(QLatin1String(c), true);
+
+    QString sql =
+        QStringLiteral(
+            "select stu.stuId, stu.banId, stu.state, stu.orderId, stu.年级, ban.banName, stu.姓名") +
+        cols +
+        QStringLiteral(
+            ", teshu.yufen, teshu.bufen, teshu.nopai, teshu.changed from (stu left join ban on "
+            "stu.banid=ban.banid) left join teshu on stu.stuid=teshu.stuid where ") +
+        (deleted ? QStringLiteral("stu.state = 1") : kInSchool);
+    QVariantList binds;
+    switch (node.kind) {
+        case TreeNode::Grade:
+            sql += QStringLiteral(" and stu.年级 = ?");
+            binds << gradeName(db, node.id);
+            break;
+        case TreeNode::Class:
+            sql += QStringLiteral(" and stu.banid = ?");
+            binds << node.id;
+            break;
+        case TreeNode::Undivided:
+            sql += QStringLiteral(" and ((stu.banid is null) or (stu.banid=0)) and stu.年级 = ?");
+            binds << gradeName(db, -node.id);
+            break;
+        default:
+            break;
+    }
+    sql += QStringLiteral(" order by stu.stuId");
+    for (Query q = db.query(sql, binds); q.next();) {
+        QVariantList row;
+        for (int c = 0; c < t.columnCount(); ++c) row << q.value(c);
+        t.rows.push_back(row);
+        t.rowGrade.push_back(0);
+    }
+    return t;
+}
+
+StatTable creatPrintTj(Database& db) {
+    StatTable t;
+    if (!db.hasTable(QStringLiteral("stu"))) return t;
+    t.addColumn(QStringLiteral("班级"));
+    QString cols;
+    int n = 0;
+    for (const ItemInfo& it : itemsInFidOrder(db)) {
+        if (!it.isScore()) continue;
+        cols += QStringLiteral(", sum(stu.%1), count(stu.%1)").arg(quoteId(it.name));
+        t.addColumn(it.name + QStringLiteral("均"));
+        ++n;
+    }
+    // Grouped by class id, so that classes of different grades sharing a name stay apart.
+    const QString sql = QStringLiteral("select max(ban.banName), max(ban.jiid)") + cols +
+                        QStringLiteral(" from stu left join ban on stu.banid=ban.banid where ") + kInSchool +
+                        QStringLiteral(
+                            " and (ban.banid is not null) group by stu.banid order by max(ban.jiid), "
+                            "max(stu.banid)");
+    for (Query q = db.query(sql); q.next();) {
+        QVariantList row{q.value(0)};
+        for (int i = 0; i < n; ++i) row << tenthsAverage(q.value(2 + 2 * i), q.intValue(3 + 2 * i), 2);
+        t.rows.push_back(row);
+        t.rowGrade.push_back(q.intValue(1));
+    }
+    return t;
+}
+
+StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer) {
+    StatTable t;
+    if (!db.hasTable(QStringLiteral("stu"))) return t;
+    const QString suffix = layerSuffix(layer);
+    std::vector<ItemInfo> scores;
+    for (const ItemInfo& it : itemsInFidOrder(db))
+        if (it.isScore() && it.counts()) scores.push_back(it);
+    t.addColumn(QStringLiteral("班级"));
+    for (const ItemInfo& it : scores) t.addColumn(it.name + suffix);
+
+    auto line = [&](const IntGrid& lines, int jiid, int fid) {
+        if (fid <= 0 || fid >= static_cast<int>(ws.fXu.size())) return 0;
+        return lines.at(jiid, ws.fXu[static_cast<size_t>(fid)]);
+    };
+
+    Transaction tx(db);
+    db.exec(QStringLiteral("drop table if exists main.tmp"));
+    bool first = true;
+    std::vector<int> gradeRows;  // jiid of every row of tmp, in insertion order
+    for (Query g = db.query(
+             QStringLiteral("select jiid from ji where jiName is not null and jiName<>'' order by jiid"));
+         g.next();) {
+        const int jiid = g.intValue(0);
+        QString cols;
+        QVariantList binds;
+        for (const ItemInfo& it : scores) {
+            const QString alias = quoteId(it.name + suffix);
+            if (line(ws.lineTop10, jiid, it.fid) < 1) {
+                cols += QStringLiteral(", ' ' as %1").arg(alias);
+            } else if (layer == Layer::Bottom10) {
+                cols += QStringLiteral(", count(case when stu.%1<=? then 1 end) as %2")
+                            .arg(quoteId(it.name), alias);
+                binds << line(ws.lineBottom10, jiid, it.fid);
+            } else {
+                cols += QStringLiteral(", count(case when stu.%1>=? then 1 end) as %2")
+                            .arg(quoteId(it.name), alias);
+                binds << line(layer == Layer::Top10 ? ws.lineTop10 : ws.lineTop20, jiid, it.fid);
+            }
+        }
+        binds << jiid;
+        const QString select = QStringLiteral("select ban.banName as 班级") + cols +
+                               QStringLiteral(" from stu left join ban on stu.banid=ban.banid where ") +
+                               kInSchool +
+                               QStringLiteral(
+                                   " and (ban.banid is not null) and (ban.jiid=?) group by ban.banName "
+                                   "order by min(ban.banid)");
+        db.exec(
+            (first ? QStringLiteral("create table main.tmp as ") : QStringLiteral("insert into main.tmp ")) +
+                select,
+            binds);
+        first = false;
+        const int total = db.scalarInt(QStringLiteral("select count(*) from main.tmp"));
+        gradeRows.resize(static_cast<size_t>(total), jiid);
+    }
+    if (!first) {
+        int r = 0;
+        for (Query q = db.query(QStringLiteral("select * from main.tmp order by rowid")); q.next(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < t.columnCount(); ++c) row << q.value(c);
+            t.rows.push_back(row);
+            t.rowGrade.push_back(r < static_cast<int>(gradeRows.size()) ? gradeRows[static_cast<size_t>(r)]
+                                                                        : 0);
+        }
+        db.exec(QStringLiteral("drop table main.tmp"));
+    }
+    tx.commit();
+    return t;
+}
+
+QString exportExtension(int filterIndex) {
+    switch (filterIndex) {
+        case 1:
+            return QStringLiteral("xls");
+        case 2:
+            return QStringLiteral("htm");
+        case 3:
+            return QStringLiteral("rtf");
+        case 4:
+            return QStringLiteral("xlsx");
+        default:
+            return {};
+    }
+}
+
+std::optional<TableFormat> exportFormat(int filterIndex) {
+    switch (filterIndex) {
+        case 1:
+            return TableFormat::Xls;
+        case 2:
+            return TableFormat::Htm;
+        case 3:
+            return TableFormat::Rtf;
+        case 4:
+            return TableFormat::Xlsx;
+        default:
+            return std::nullopt;
+    }
+}
+
+QString exportFileName(const QString& chosen, int filterIndex) {
+    const QString ext = exportExtension(filterIndex);
+    if (ext.isEmpty() || chosen.isEmpty()) return {};
+    // The dot belongs to the test: a name like 名单xls gets its extension too.
+    if (chosen.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive)) return chosen;
+    return chosen + QLatin1Char('.') + ext;
+}
+
+std::optional<TableFormat> formatOfPath(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("xls")) return TableFormat::Xls;
+    if (ext == QLatin1String("xlsx")) return TableFormat::Xlsx;
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html")) return TableFormat::Htm;
+    if (ext == QLatin1String("rtf")) return TableFormat::Rtf;
+    return std::nullopt;
+}
+
+bool exportTable(const StatTable& table, const QString& path, TableFormat format, QString* error) {
+    return writeTable(path, format, toTableData(table), error);
+}
+
+QString EhgdOut(Prompts& prompts, const StatTable& table, const QString& chosen, int filterIndex) {
+    const QString path = exportFileName(chosen, filterIndex);
+    if (path.isEmpty()) return {};
+    QString error;
+    if (!exportTable(table, path, *exportFormat(filterIndex), &error)) {
+        prompts.message(error);
+        return {};
+    }
+    prompts.message(kExportDone);
+    return path;
+}
+
+QString TjOut(Prompts& prompts, Database& db, const WorkingSet& ws, int kind, Layer layer,
+              const QString& chosen, int filterIndex) {
+    if (exportFileName(chosen, filterIndex).isEmpty() || (kind != 1 && kind != 2)) return {};
+    const StatTable table = kind == 1 ? creatPrintTj(db) : creatPrintTj2(db, ws, layer);
+    return EhgdOut(prompts, table, chosen, filterIndex);
+}
+
+}  // namespace qhfb
