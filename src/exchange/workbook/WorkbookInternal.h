@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "exchange/Workbook.h"
+
+namespace qhfb::workbook {
+
+// Messages of the workbook layer (the caller shows them as they stand).
+inline const QString kReadErrorPrefix = QStringLiteral("无法读取Excel文件：");
+inline const QString kNoFile = QStringLiteral("文件不存在或无法打开。");
+inline const QString kNotWorkbook = QStringLiteral("不是Excel工作簿。");
+inline const QString kDamaged = QStringLiteral("文件已损坏。");
+inline const QString kTooLarge = QStringLiteral("工作表太大。");
+inline const QString kEncrypted = QStringLiteral("文件有密码保护。");
+inline const QString kNoSheet = QStringLiteral("工作簿中没有工作表。");
+inline const QString kSaveError = QStringLiteral("无法保存EXCEL文件。");
+
+// Bounds that keep a hostile or damaged file from taking the machine's memory.
+constexpr qint64 kMaxFileBytes = 200LL * 1024 * 1024;  // .xls file, or one unpacked .xlsx part
+constexpr qint64 kMaxFilledCells = 2000000;            // filled cells of the sheet
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+
+// The text a person sees for a number in a General-formatted cell: 101, 97.5, -0.25.
+QString numberText(double value);
+
+SheetReadResult readXlsx(const QString& path);
+SheetReadResult readXls(const QString& path);
+
+inline SheetReadResult readFailure(const QString& reason) {
+    SheetReadResult r;
+    r.error = kReadErrorPrefix + reason;
+    return r;
+}
+
+// The BIFF8 workbook stream for the builder's cells (no compound file around it).
+bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* error);
+bool saveXlsx(const WorkbookBuilder& book, const QString& path, QString* error);
+
+}  // namespace qhfb::workbook

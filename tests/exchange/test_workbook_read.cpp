@@ -1,0 +1,196 @@
+// Reading the first worksheet of .xls and .xlsx workbooks written by other programs, and refusing
+// files that are not readable workbooks.
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QFile>
+#include <utility>
+#include <vector>
+
+#include "exchange/Workbook.h"
+#include "exchange/workbook/WorkbookInternal.h"
+#include "support/TestSupport.h"
+#include "test_workbook_util.h"
+
+using namespace qhfb;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(QHFB_SOURCE_DIR "/tests/data/exchange/") + QString::fromUtf8(name);
+}
+
+const char kWorkbookXml[] =
+    R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="名单" sheetId="2" r:id="rId7"/><sheet name="Other" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const char kWorkbookRels[] =
+    R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/first.xml"/><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/></Relationships>)";
+const char kPackageRels[] =
+    R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
+const char kSharedStrings[] =
+    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>姓名</t></si><si><r><t>张</t></r><r><rPr><b/></rPr><t xml:space="preserve">三 </t></r><rPh><t>ZS</t></rPh></si><si><t></t></si></sst>)";
+
+// A hand-made package whose first sheet (by workbook order, not by file name) holds every kind of cell.
+std::vector<std::pair<QString, QByteArray>> handMadePackage(const QByteArray& sheetData) {
+    return {{"_rels/.rels", kPackageRels},
+            {"xl/workbook.xml", kWorkbookXml},
+            {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+            {"xl/strings.xml", kSharedStrings},
+            {"xl/worksheets/sheet1.xml",
+             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>999</v></c></row>"
+             "</sheetData></worksheet>"},
+            {"xl/worksheets/first.xml",
+             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                 sheetData + "</sheetData></worksheet>"}};
+}
+
+}  // namespace
+
+TEST(WorkbookRead, FixturesFromOtherProgramsReadAsAPersonSeesThem) {
+    struct Case {
+        const char* file;
+        int rows, cols;
+    };
+    const Case cases[] = {{"libreoffice.xls", 5, 3},
+                          {"libreoffice.xlsx", 5, 3},
+                          {"sheetjs-ministream.xls", 3, 2},
+                          {"sheetjs-strcells.xlsx", 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SheetReadResult r = readFirstSheet(fixture(c.file));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.sheet.rowCount(), c.rows);
+        EXPECT_EQ(r.sheet.columnCount(), c.cols);
+        EXPECT_EQ(r.sheet.text(1, 1), u"姓名");
+        EXPECT_EQ(r.sheet.text(1, 2), u"语文");
+        EXPECT_EQ(r.sheet.text(2, 1), u"张三");
+        EXPECT_EQ(r.sheet.text(2, 2), u"97.5");
+        EXPECT_EQ(r.sheet.text(3, 2), u"101");
+        EXPECT_FALSE(r.sheet.isEmpty(3, 2));
+        EXPECT_TRUE(r.sheet.isEmpty(4, 1));
+        EXPECT_TRUE(r.sheet.isEmpty(c.rows + 1, 1));
+        if (c.rows == 5) {
+            EXPECT_EQ(r.sheet.text(2, 3), u"一班");
+            EXPECT_EQ(r.sheet.text(5, 2), u"-3.25");
+            EXPECT_TRUE(r.sheet.isEmpty(5, 3));
+        }
+    }
+}
+
+TEST(WorkbookRead, XlsxCellKindsGiveTheirShownText) {
+    test::TempDir dir;
+    const QString path = dir.path("kinds.xlsx");
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>内联</t></is></c><c r=\"D1\" t=\"str\"><v>无公式</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>101</v></c><c r=\"B2\"><v>97.5</v></c><c "
+        "r=\"C2\"><v>0.30000000000000004</v></c>"
+        "<c r=\"D2\"><v>1E2</v></c><c r=\"E2\" t=\"n\"><v>-0.25</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"b\"><v>1</v></c><c r=\"B3\" t=\"b\"><v>0</v></c>"
+        "<c r=\"C3\"><f>A2*2</f><v>202</v></c><c r=\"D3\" t=\"str\"><f>A1&amp;\"\"</f><v>姓名</v></c>"
+        "<c r=\"E3\" t=\"e\"><v>#N/A</v></c></row>"
+        // Cells without references follow their neighbours; empty strings and styled blanks stay empty.
+        "<row><c><v>7</v></c><c t=\"s\"><v>2</v></c><c s=\"3\"/><c><v>8</v></c></row>"
+        "<row r=\"9\"><c r=\"AA9\" t=\"inlineStr\"><is><r><t>富</t></r><r><t>文本</t></r></is></c></row>";
+    test::writeZip(path, handMadePackage(rows));
+    const SheetReadResult r = readFirstSheet(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const std::vector<std::tuple<int, int, const char16_t*>> expected = {
+        {1, 1, u"姓名"},  {1, 2, u"张三 "},  {1, 3, u"内联"}, {1, 4, u"无公式"}, {2, 1, u"101"},
+        {2, 2, u"97.5"},  {2, 3, u"0.3"},    {2, 4, u"100"},  {2, 5, u"-0.25"},  {3, 1, u"TRUE"},
+        {3, 2, u"FALSE"}, {3, 3, u"202"},    {3, 4, u"姓名"}, {3, 5, u"#N/A"},   {4, 1, u"7"},
+        {4, 4, u"8"},     {9, 27, u"富文本"}};
+    for (const auto& [row, col, text] : expected)
+        EXPECT_EQ(r.sheet.text(row, col), QString::fromUtf16(text)) << row << "," << col;
+    EXPECT_TRUE(r.sheet.isEmpty(4, 2));
+    EXPECT_TRUE(r.sheet.isEmpty(4, 3));
+    EXPECT_EQ(r.sheet.rowCount(), 9);
+    EXPECT_EQ(r.sheet.columnCount(), 27);
+}
+
+TEST(WorkbookRead, NumberTextIsWhatAGeneralCellShows) {
+    const std::vector<std::pair<double, const char*>> cases = {{101, "101"},
+                                                               {97.5, "97.5"},
+                                                               {-3.25, "-3.25"},
+                                                               {0, "0"},
+                                                               {-0.0, "0"},
+                                                               {0.1 + 0.2, "0.3"},
+                                                               {123456789012, "123456789012"},
+                                                               {1e20, "1e+20"},
+                                                               {85.25, "85.25"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(workbook::numberText(value), QString(text)) << value;
+}
+
+TEST(WorkbookRead, UnreadableFilesAreRefusedWithAMessage) {
+    test::TempDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.path(name);
+    };
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray xls = bytesOf(fixture("libreoffice.xls"));
+    const QByteArray xlsx = bytesOf(fixture("libreoffice.xlsx"));
+
+    QByteArray hugeRow = "<row r=\"2000000\"><c r=\"A2000000\"><v>1</v></c></row>";
+    const QString wideRef = test::writeZip(dir.path("wide.xlsx"),
+                                           handMadePackage("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"));
+    const QString tallRow = test::writeZip(dir.path("tall.xlsx"), handMadePackage(hugeRow));
+    const QString brokenXml =
+        test::writeZip(dir.path("broken.xlsx"), handMadePackage("<row r=\"1\"><c r=\"A1\">"));
+    const QString noWorkbook = test::writeZip(dir.path("nowb.xlsx"), {{"hello.txt", "hello"}});
+
+    const std::vector<std::pair<QString, const char16_t*>> cases = {
+        {dir.path("missing.xlsx"), u"无法读取Excel文件：文件不存在或无法打开。"},
+        {write("text.xls", "姓名,语文\n张三,90\n"), u"无法读取Excel文件：不是Excel工作簿。"},
+        {write("empty.xlsx", ""), u"无法读取Excel文件：不是Excel工作簿。"},
+        {write("cut.xlsx", xlsx.left(xlsx.size() / 2)), u"无法读取Excel文件：文件已损坏。"},
+        {write("cut.xls", xls.left(1536)), u"无法读取Excel文件：文件已损坏。"},
+        {write("header.xls", xls.left(512)), u"无法读取Excel文件：文件已损坏。"},
+        {noWorkbook, u"无法读取Excel文件：不是Excel工作簿。"},
+        {brokenXml, u"无法读取Excel文件：文件已损坏。"},
+        {wideRef, u"无法读取Excel文件：工作表太大。"},
+        {tallRow, u"无法读取Excel文件：工作表太大。"},
+    };
+    for (const auto& [path, message] : cases) {
+        const SheetReadResult r = readFirstSheet(path);
+        EXPECT_FALSE(r.ok) << path.toStdString();
+        EXPECT_EQ(r.error, QString::fromUtf16(message)) << path.toStdString();
+    }
+}
+
+TEST(WorkbookRead, ZipPartsBeyondTheSizeBoundAreRefused) {
+    // A part that claims (in both zip headers) to unpack to 4 GB is refused before it is unpacked.
+    test::TempDir dir;
+    const QString path =
+        test::writeZip(dir.path("bomb.xlsx"), handMadePackage("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QByteArray name = "xl/worksheets/first.xml";
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf(name); at >= 0; at = bytes.indexOf(name, at + 1)) {
+        // Local header: size field 8 bytes before the name's length fields; central header likewise.
+        const bool central = at >= 46 && bytes.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const bool local = at >= 30 && bytes.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
+        const qsizetype sizeAt = central ? at - 46 + 24 : local ? at - 30 + 22 : -1;
+        if (sizeAt < 0) continue;
+        bytes[sizeAt] = '\xF0';
+        bytes[sizeAt + 1] = '\xFF';
+        bytes[sizeAt + 2] = '\xFF';
+        bytes[sizeAt + 3] = '\xFF';
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const SheetReadResult r = readFirstSheet(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("无法读取Excel文件：工作表太大。"));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace qhfb::test {
+
+// Writes a zip archive holding the given (name, content) entries; returns `path`.
+QString writeZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries);
+
+// The outcome of running an outside program.
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out, err;
+};
+ToolRun runTool(const QString& program, const QStringList& args, const QByteArray& input = {},
+                int timeoutMs = 120000);
+
+// Node with the npm package `xlsx` (installed by scripts/install-deps.sh): empty text when usable,
+// else why not.
+QString sheetJsUnavailable();
+// LibreOffice's soffice: empty text when usable, else why not.
+QString libreOfficeUnavailable();
+
+// The first sheet of `path` as read by the npm package `xlsx`: rows of [row, col, type, value, (fill)].
+QByteArray readWithSheetJs(const QString& path);
+// The first sheet of `path` converted by LibreOffice to UTF-8 CSV (empty on failure).
+QString readWithLibreOffice(const QString& path, const QString& workDir);
+// Converts `path` with LibreOffice to `filter` (e.g. xls:"MS Excel 97") in `outDir`; the new file's path.
+QString convertWithLibreOffice(const QString& path, const QString& filter, const QString& outDir,
+                               const QString& inFilter = {});
+
+}  // namespace qhfb::test
