@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
+#include <utility>
 
 #include "exchange/Workbook.h"
 
@@ -34,6 +36,19 @@ inline SheetReadResult readFailure(const QString& reason) {
     r.error = kReadErrorPrefix + reason;
     return r;
 }
+
+// One cell of a workbook to write: its value (if any) and its fill (if any).
+struct LaidCell {
+    const WorkbookBuilder::Cell* cell = nullptr;
+    bool filled = false;
+    quint32 colorBgr = 0;
+};
+// The builder's cells within the format's bounds in row-major order (the last write of a cell wins);
+// `fits` turns false when something lies outside the bounds.
+std::map<std::pair<int, int>, LaidCell> layOut(const WorkbookBuilder& book, int maxRows, int maxCols,
+                                               bool* fits);
+// A sheet name every format accepts: at most 31 characters, none of []:*?/\.
+QString safeSheetName(const QString& name);
 
 // The BIFF8 workbook stream for the builder's cells (no compound file around it).
 bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* error);

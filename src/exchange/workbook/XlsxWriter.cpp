@@ -1,0 +1,98 @@
+// Writing .xlsx workbooks with libxlsxwriter.
+
+#include <xlsxwriter.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include "exchange/workbook/WorkbookInternal.h"
+
+namespace qhfb::workbook {
+
+namespace {
+
+constexpr int kXlsxStringChars = 32767;
+
+struct LxwWorkbook {
+    lxw_workbook* book = nullptr;
+    ~LxwWorkbook() {
+        // Closing writes the file; on a failed save it still frees the workbook.
+        if (book) workbook_close(book);
+    }
+};
+
+}  // namespace
+
+bool saveXlsx(const WorkbookBuilder& book, const QString& path, QString* error) {
+    bool fits = true;
+    const auto cells = layOut(book, kMaxRows, kMaxColumns, &fits);
+    if (!fits) {
+        *error = kSaveError;
+        return false;
+    }
+    // Written beside the target first, so that a failed save leaves no half file under its name.
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    lxw_error rc = LXW_NO_ERROR;
+    {
+        LxwWorkbook wb;
+        wb.book = workbook_new(QFile::encodeName(partial).constData());
+        if (!wb.book) {
+            *error = kSaveError;
+            return false;
+        }
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(wb.book, safeSheetName(book.sheetName()).toUtf8().constData());
+        if (!sheet) sheet = workbook_add_worksheet(wb.book, nullptr);
+        QHash<quint32, lxw_format*> formats;
+        auto formatOf = [&](quint32 bgr) {
+            lxw_format*& f = formats[bgr];
+            if (!f) {
+                f = workbook_add_format(wb.book);
+                const quint32 rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+                format_set_bg_color(f, rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(rgb));
+            }
+            return f;
+        };
+        for (const auto& [at, laid] : cells) {
+            lxw_format* format = laid.filled ? formatOf(laid.colorBgr) : nullptr;
+            const lxw_row_t row = lxw_row_t(at.first - 1);
+            const lxw_col_t col = lxw_col_t(at.second - 1);
+            lxw_error e = LXW_NO_ERROR;
+            if (laid.cell && laid.cell->isNumber)
+                e = worksheet_write_number(sheet, row, col, laid.cell->number, format);
+            else if (laid.cell && !laid.cell->text.isEmpty())
+                e = worksheet_write_string(
+                    sheet, row, col, laid.cell->text.left(kXlsxStringChars).toUtf8().constData(), format);
+            else if (format)
+                e = worksheet_write_blank(sheet, row, col, format);
+            if (e != LXW_NO_ERROR && rc == LXW_NO_ERROR) rc = e;
+        }
+        if (rc == LXW_NO_ERROR) {
+            rc = workbook_close(wb.book);
+        } else {
+            workbook_close(wb.book);
+        }
+        wb.book = nullptr;
+    }
+    if (rc != LXW_NO_ERROR || !QFileInfo::exists(partial)) {
+        QFile::remove(partial);
+        *error = kSaveError;
+        return false;
+    }
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        QFile::remove(partial);
+        *error = kSaveError;
+        return false;
+    }
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        *error = kSaveError;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qhfb::workbook
