@@ -6,6 +6,7 @@
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
 #include "division/WorkingSet.h"
+#include "presets/PresetStore.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -244,36 +245,27 @@ PresetSheetCheck checkPresetSheet(const SheetData& sheet, Database& db, PresetKi
 bool storePresets(Database& db, const PresetSheetCheck& check) {
     if (!check.importable || check.kind == PresetKind::Move) return false;
     Transaction tx(db);
-    if (isGroupKind(check.kind)) {
-        const bool together = check.kind == PresetKind::Together;
-        int z = db.maxId(QStringLiteral("tong"), QStringLiteral("z"));
-        for (const PresetSheetCheck::Row& row : check.rows) {
-            if (row.gradeId <= 0) continue;
-            ++z;
-            for (int member : row.members) {
-                if (member == 0) break;
-                if (member < 0) continue;
-                db.exec(QStringLiteral("insert into tong(z,tong,butong) values(?,?,?)"),
-                        {z, together ? member : 0, together ? 0 : member});
+    for (const PresetSheetCheck::Row& row : check.rows) {
+        switch (check.kind) {
+            case PresetKind::Assign:
+                if (row.stuId > 0) presets::setPreAssignment(db, row.stuId, row.classId);
+                break;
+            case PresetKind::Exclude:
+                if (row.stuId > 0) presets::setExclusion(db, row.stuId, row.classId);
+                break;
+            case PresetKind::HoldBack:
+                if (row.stuId > 0) presets::setHoldBack(db, row.stuId);
+                break;
+            default: {
+                if (row.gradeId <= 0) break;
+                QList<int> members;
+                for (int m : row.members)
+                    if (m > 0) members << m;
+                presets::createGroup(db,
+                                     check.kind == PresetKind::Together ? presets::GroupKind::Together
+                                                                        : presets::GroupKind::Apart,
+                                     members);
             }
-        }
-    } else {
-        for (const PresetSheetCheck::Row& row : check.rows) {
-            if (row.stuId <= 0) continue;
-            if (check.kind == PresetKind::HoldBack) {
-                setTeshuField(db, row.stuId, QStringLiteral("nopai"), 1);
-                continue;
-            }
-            const bool assign = check.kind == PresetKind::Assign;
-            const QString field = assign ? QStringLiteral("yufen") : QStringLiteral("bufen");
-            const QString other = assign ? QStringLiteral("bufen") : QStringLiteral("yufen");
-            setTeshuField(db, row.stuId, field, row.classId);
-            // A new pre-assignment clears an exclusion from the same class, and the reverse.
-            db.exec(QStringLiteral(
-                        "update teshu set %1=0 where rowid=(select rowid from teshu where stuId=? limit 1) "
-                        "and %1=?")
-                        .arg(other),
-                    {row.stuId, row.classId});
         }
     }
     tx.commit();
