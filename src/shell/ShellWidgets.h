@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+
+namespace qhfb {
+
+// The highlight switch picture: a small on/off switch.
+class LightSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit LightSwitch(QWidget* parent = nullptr);
+    void setOn(bool on);
+    bool isOn() const { return on_; }
+    QSize sizeHint() const override { return {40, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool on_ = true;
+};
+
+// Pictures drawn in code, so the program needs no image files.
+enum class Glyph {
+    NewFile,
+    OpenFolder,
+    Task,
+    ImportClass,
+    ImportStudent,
+    BatchEdit,
+    Preset,
+    Divide,
+    Items,
+    Help,
+    Options,
+    Continue
+};
+QIcon glyphIcon(Glyph glyph, const QColor& color, int size = 32);
+
+}  // namespace qhfb
