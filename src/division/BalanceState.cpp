@@ -562,7 +562,7 @@ void BalanceState::getGP(int jiId) {
     int threads = workers > 0
                       ? workers
                       : std::min(2, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
-    if (total < 100000) threads = 1;
+    if (total < parallelFrom) threads = 1;
     MinTally tally;
     if (threads <= 1) {
         work(0, m, tally);

@@ -77,7 +77,8 @@ public:
     // Called where the full-screen show draws a name; it must not touch the division.
     std::function<void()> showHook;
     // Worker threads for the whole-grade search (results never depend on it).
-    int workers = 0;  // 0 = one per core, at most two
+    int workers = 0;                     // 0 = one per core, at most two
+    std::int64_t parallelFrom = 100000;  // fewer pairs than this are costed on one thread
 
     void getStuVar(int jiId);
     void getCount(int jiId);

@@ -1,0 +1,43 @@
+#include "division/DivisionRun.h"
+
+#include <algorithm>
+
+#include "division/WorkingSet.h"
+#include "taskstore/Database.h"
+
+namespace qhfb {
+
+RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chosenGrades,
+                      RandomSource& random, Prompts* prompts, const DivisionHooks& hooks) {
+    RunResult result;
+    ws.loadStuData(db);
+    ws.loadStuTeshu(db);
+    Division division(ws, db, random, prompts);
+    division.hooks = hooks;
+    for (int j = 1; j <= ws.jiMax; ++j) {
+        if (ws.jiName[j].isEmpty()) continue;
+        if (std::find(chosenGrades.begin(), chosenGrades.end(), j) == chosenGrades.end()) {
+            result.partial = true;
+            continue;
+        }
+        result.handed.push_back(j);
+        result.lastDivided = j;
+        Transaction tx(db);
+        const GradeOutcome outcome = division.fenbanJi(j);
+        tx.commit();
+        switch (outcome) {
+            case GradeOutcome::Divided:
+                result.divided.push_back(j);
+                break;
+            case GradeOutcome::CapsTooSmall:
+                result.refused.push_back(j);
+                break;
+            case GradeOutcome::NothingToDivide:
+                result.empty.push_back(j);
+                break;
+        }
+    }
+    return result;
+}
+
+}  // namespace qhfb

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "division/Division.h"
+
+namespace qhfb {
+
+class Database;
+class Prompts;
+class RandomSource;
+struct WorkingSet;
+
+// What a run did, grade by grade (jiids in the order they were handed to the division).
+struct RunResult {
+    std::vector<int> divided;
+    std::vector<int> refused;  // caps too small
+    std::vector<int> empty;    // nothing to divide
+    std::vector<int> handed;   // every grade handed to the division
+    int lastDivided = 0;       // last grade handed to the division, 0 when none
+    bool partial = false;      // some named grade was not chosen
+};
+
+// A division run: reloads the students and presets into the working set, then divides every chosen
+// grade in ascending id, each in one transaction. The grades and classes of the working set must be
+// loaded (loadBanData).
+RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chosenGrades,
+                      RandomSource& random, Prompts* prompts = nullptr, const DivisionHooks& hooks = {});
+
+}  // namespace qhfb
