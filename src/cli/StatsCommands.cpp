@@ -1,0 +1,205 @@
+// qhfb summary / stats / export: the division summary, the side bar's statistics, table exports.
+#include <QFileInfo>
+
+#include "cli/Command.h"
+#include "cli/OpenTask.h"
+#include "division/WorkingSet.h"
+#include "exchange/Workbook.h"
+#include "stats/Export.h"
+#include "stats/Statistics.h"
+#include "stats/Summary.h"
+#include "taskstore/Database.h"
+
+namespace qhfb::cli {
+namespace {
+
+const QString kUsageSummary = QStringLiteral("用法: qhfb summary FILE [--grade 年级]...");
+const QString kUsageStats =
+    QStringLiteral("用法: qhfb stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]");
+const QString kUsageExport = QStringLiteral(
+    "用法: qhfb export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
+    "[--layer top10|top20|bottom10] --out 文件(.xls/.xlsx/.htm/.rtf)");
+
+// jiid of a grade name, 0 when there is none.
+int gradeId(Database& db, const QString& name) {
+    return db.scalarInt(QStringLiteral("select jiid from ji where jiName=?"), {name});
+}
+
+bool parseLayer(const QStringList& values, Layer* layer) {
+    *layer = Layer::Top10;
+    if (values.isEmpty()) return true;
+    if (values.size() > 1) return false;
+    const QString v = values.first().toLower();
+    if (v == QLatin1String("top10"))
+        *layer = Layer::Top10;
+    else if (v == QLatin1String("top20"))
+        *layer = Layer::Top20;
+    else if (v == QLatin1String("bottom10"))
+        *layer = Layer::Bottom10;
+    else
+        return false;
+    return true;
+}
+
+// The tree node named by --grade or --class (the whole school without either); false with a message.
+bool parseNode(Database& db, const QStringList& grades, const QStringList& classes, TreeNode* node) {
+    *node = TreeNode::school();
+    if (grades.size() + classes.size() > 1) {
+        err(QStringLiteral("--grade 与 --class 只能给出一个"));
+        return false;
+    }
+    if (!grades.isEmpty()) {
+        const int j = gradeId(db, grades.first());
+        if (j == 0) {
+            err(QStringLiteral("没有这个年级: ") + grades.first());
+            return false;
+        }
+        *node = TreeNode::grade(j);
+    } else if (!classes.isEmpty()) {
+        bool ok = false;
+        const int b = classes.first().toInt(&ok);
+        if (!ok || db.scalarInt(QStringLiteral("select count(*) from ban where banid=?"), {b}) == 0) {
+            err(QStringLiteral("没有这个班级: ") + classes.first());
+            return false;
+        }
+        *node = TreeNode::ofClass(b);
+    }
+    return true;
+}
+
+int runSummary(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
+    if (args.size() != 1) {
+        err(kUsageSummary);
+        return kExitUsage;
+    }
+    OpenTask task;
+    if (!task.open(args[0])) return kExitFailed;
+    Database& db = task.db();
+    SummaryMode mode = SummaryMode::school();
+    if (!grades.isEmpty()) {
+        QList<int> ids;
+        for (const QString& g : grades) {
+            const int j = gradeId(db, g);
+            if (j == 0) {
+                err(QStringLiteral("没有这个年级: ") + g);
+                return kExitFailed;
+            }
+            ids << j;
+        }
+        mode = SummaryMode::ticked(ids);
+    }
+    const SummaryResult r = ReShowBd(db, mode);
+    out(r.info);
+    if (!r.ok) {
+        err(QStringLiteral("无法统计：没有学生数据或数据有误"));
+        return kExitFailed;
+    }
+    out(toAlignedText(r.table));
+    return kExitOk;
+}
+
+int runStats(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
+    const QStringList classes = takeOption(args, QStringLiteral("--class"));
+    Layer layer;
+    if (!parseLayer(takeOption(args, QStringLiteral("--layer")), &layer) || args.size() != 1) {
+        err(kUsageStats);
+        return kExitUsage;
+    }
+    OpenTask task;
+    if (!task.open(args[0])) return kExitFailed;
+    Database& db = task.db();
+    TreeNode node;
+    if (!parseNode(db, grades, classes, &node)) return kExitFailed;
+    if (!task.store().hasStudentTable()) {
+        out(QStringLiteral("学生: 无"));
+        return kExitOk;
+    }
+    WorkingSet ws;
+    ws.loadAll(db);
+    const SidePanelStats s = reshowTjBd(db, ws, node, layer);
+    out(QStringLiteral("平均分统计:"));
+    if (!s.averages.isEmpty()) out(toAlignedText(s.averages));
+    out(QStringLiteral("分数层统计:（%1）").arg(layerChoices().at(static_cast<int>(layer))));
+    if (!s.layers.isEmpty()) out(toAlignedText(s.layers));
+    if (s.gender.shown)
+        out(QStringLiteral("性别统计:\n男  %1\n女  %2").arg(s.gender.male).arg(s.gender.female));
+    return kExitOk;
+}
+
+int runExport(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    const QStringList what = takeOption(args, QStringLiteral("--what"));
+    const QStringList outs = takeOption(args, QStringLiteral("--out"));
+    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
+    const QStringList classes = takeOption(args, QStringLiteral("--class"));
+    Layer layer;
+    static const QStringList kinds{QStringLiteral("students"), QStringLiteral("summary"),
+                                   QStringLiteral("averages"), QStringLiteral("layers")};
+    if (!parseLayer(takeOption(args, QStringLiteral("--layer")), &layer) || args.size() != 1 ||
+        what.size() != 1 || outs.size() != 1 || !kinds.contains(what.first())) {
+        err(kUsageExport);
+        return kExitUsage;
+    }
+    const std::optional<TableFormat> format = formatOfPath(outs.first());
+    if (!format) {
+        err(QStringLiteral("不支持的文件类型（可用 .xls .xlsx .htm .rtf）: ") + outs.first());
+        return kExitUsage;
+    }
+    OpenTask task;
+    if (!task.open(args[0])) return kExitFailed;
+    Database& db = task.db();
+    TreeNode node;
+    if (!parseNode(db, grades, classes, &node)) return kExitFailed;
+    if (!task.store().hasStudentTable()) {
+        err(QStringLiteral("没有学生数据"));
+        return kExitFailed;
+    }
+
+    StatTable table;
+    const QString kind = what.first();
+    if (kind == QLatin1String("students")) {
+        table = studentList(db, node);
+    } else if (kind == QLatin1String("summary")) {
+        const SummaryResult r = ReShowBd(
+            db, node.kind == TreeNode::Grade ? SummaryMode::ticked({node.id}) : SummaryMode::school());
+        if (!r.ok) {
+            err(QStringLiteral("无法统计：数据有误"));
+            return kExitFailed;
+        }
+        table = r.table;
+    } else if (kind == QLatin1String("averages")) {
+        table = creatPrintTj(db);
+    } else {
+        WorkingSet ws;
+        ws.loadAll(db);
+        table = creatPrintTj2(db, ws, layer);
+    }
+    const QString path = QFileInfo(outs.first()).absoluteFilePath();
+    QString error;
+    if (!exportTable(table, path, *format, &error)) {
+        err(error);
+        return kExitFailed;
+    }
+    out(kExportDone + QStringLiteral(": ") + path);
+    return kExitOk;
+}
+
+const Registrar registrar{
+    {QStringLiteral("summary"), QStringLiteral("summary FILE [--grade 年级]..."),
+     QStringLiteral("分班情况统计：每班人数、计入分班的分数平均分与其他项目的分布（--grade 只列所选年级）"),
+     runSummary},
+    {QStringLiteral("stats"),
+     QStringLiteral("stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]"),
+     QStringLiteral("平均分统计、分数层统计和性别统计（默认全校）"), runStats},
+    {QStringLiteral("export"),
+     QStringLiteral(
+         "export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] --out 文件"),
+     QStringLiteral("导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf"), runExport},
+};
+
+}  // namespace
+}  // namespace qhfb::cli
