@@ -5,6 +5,8 @@
 
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
+#include "division/BalanceState.h"
+#include "division/ManualMove.h"
 #include "division/WorkingSet.h"
 #include "presets/PresetStore.h"
 #include "taskstore/Database.h"
@@ -272,8 +274,8 @@ bool storePresets(Database& db, const PresetSheetCheck& check) {
     return true;
 }
 
-bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode, const PartnerSearch& partner,
-                     Prompts& prompts) {
+bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode, Prompts& prompts,
+                     const PartnerSearch& partner) {
     if (mode == MoveMode::Cancelled || check.kind != PresetKind::Move || !check.importable) return false;
     Transaction tx(db);
     if (mode == MoveMode::MoveOnly) {
@@ -290,6 +292,15 @@ bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode,
     // moved by an earlier row.
     WorkingSet ws;
     ws.loadAll(db);
+    if (!partner) {
+        BalanceState state(ws, db);
+        moves::BatchMove batch(db, ws, state, true);
+        for (const PresetSheetCheck::Row& row : check.rows)
+            if (row.stuId > 0) batch.moveStudent(row.stuId, row.classId);
+        tx.commit();
+        prompts.message(QStringLiteral("导入完成（一换一）"));
+        return true;
+    }
     std::vector<char> notPartner(ws.stuMax + 1, 0);
     for (int s = 1; s <= ws.stuMax; ++s) notPartner[s] = ws.stuTeshu[s] != 0;
     const TaskNames names = TaskNames::load(db);
@@ -304,7 +315,7 @@ bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode,
         int from = db.scalarInt(QStringLiteral("select banId from stu where stuId=?"), {s});
         if (from > 0 && gradeOfClass(from) != gradeOfClass(t)) from = 0;
         if (from != t) {
-            const int p = from > 0 && partner ? partner(s, from, t, notPartner) : 0;
+            const int p = from > 0 ? partner(s, from, t, notPartner) : 0;
             db.exec(QStringLiteral("update stu set banId=? where stuId=?"), {t, s});
             if (p > 0) db.exec(QStringLiteral("update stu set banId=? where stuId=?"), {from, p});
         }

@@ -52,9 +52,10 @@ enum class MoveMode { Cancelled = 0, MoveOnly = 1, OneForOne = 2 };
 using PartnerSearch =
     std::function<int(int stuId, int fromBan, int toBan, const std::vector<char>& notPartner)>;
 // Carries out the moves row by row and marks every moved student as moved by hand; tells
-// "导入完成（只调不换）" or "导入完成（一换一）". Returns false when cancelled (nothing written).
-bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode, const PartnerSearch& partner,
-                     Prompts& prompts);
+// "导入完成（只调不换）" or "导入完成（一换一）". Without `partner` a one-for-one move takes the
+// division engine's partner search. Returns false when cancelled (nothing written).
+bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode, Prompts& prompts,
+                     const PartnerSearch& partner = {});
 
 // Exports (kinds 1, 2, 3, 4, 6).
 // True when the editor's list of the kind is empty.

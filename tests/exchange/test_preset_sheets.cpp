@@ -200,9 +200,9 @@ TEST(PresetSheets, ClassMovesRowByRow) {
         Task task;
         ScriptedPrompts prompts;
         const PresetSheetCheck check = checkPresetSheet(sheet, task.db(), PresetKind::Move, prompts);
-        EXPECT_FALSE(applyClassMoves(task.db(), check, MoveMode::Cancelled, {}, prompts));
+        EXPECT_FALSE(applyClassMoves(task.db(), check, MoveMode::Cancelled, prompts));
         EXPECT_EQ(task.classes(), S("1,2,0,1,2,3,3,1"));
-        ASSERT_TRUE(applyClassMoves(task.db(), check, MoveMode::MoveOnly, {}, prompts));
+        ASSERT_TRUE(applyClassMoves(task.db(), check, MoveMode::MoveOnly, prompts));
         EXPECT_EQ(task.classes(), S("2,1,2,1,2,3,3,1"));
         EXPECT_EQ(task.teshu(), S("3:-:-:-:1 1:-:-:-:1 2:-:-:-:1"));
         EXPECT_EQ(prompts.shown, QStringList{S("导入完成（只调不换）")});
@@ -219,12 +219,27 @@ TEST(PresetSheets, ClassMovesRowByRow) {
         calls << QStringLiteral("%1:%2>%3 fixed %4").arg(s).arg(from).arg(to).arg(fixed);
         return s == 1 ? 5 : 0;  // 张三 swaps with the second 同名 of 2班
     };
-    ASSERT_TRUE(applyClassMoves(task.db(), check, MoveMode::OneForOne, partner, prompts));
+    ASSERT_TRUE(applyClassMoves(task.db(), check, MoveMode::OneForOne, prompts, partner));
     // 王五 has no class: moved alone without a search; 李四 goes to 1班 after 张三 left it.
     EXPECT_EQ(calls, (QStringList{S("1:1>2 fixed 34"), S("2:2>1 fixed 134")}));
     EXPECT_EQ(task.classes(), S("2,1,2,1,1,3,3,1"));
     EXPECT_EQ(task.teshu(), S("4:-:-:1:- 3:-:-:-:1 1:-:-:-:1 2:-:-:-:1"));
     EXPECT_EQ(prompts.shown, QStringList{S("导入完成（一换一）")});
+}
+
+TEST(PresetSheets, OneForOneTakesTheEnginesPartner) {
+    Task task;
+    ScriptedPrompts prompts;
+    const PresetSheetCheck check =
+        checkPresetSheet(sheetOf({{S("年级"), S("姓名"), S("调至")}, {S("初一"), S("张三"), S("2班")}}),
+                         task.db(), PresetKind::Move, prompts);
+    ASSERT_TRUE(applyClassMoves(task.db(), check, MoveMode::OneForOne, prompts));
+    // 张三 goes to 2班 and one student of 2班 (李四 or the second 同名) comes the other way.
+    const QString after = task.classes();
+    EXPECT_TRUE(after == S("2,1,0,1,2,3,3,1") || after == S("2,2,0,1,1,3,3,1")) << after.toStdString();
+    EXPECT_EQ(task.db().scalarInt(S("select count(*) from stu where banId=1")), 3);
+    EXPECT_EQ(task.db().scalarInt(S("select count(*) from stu where banId=2")), 2);
+    EXPECT_EQ(task.teshu(), S("1:-:-:-:1"));
 }
 
 TEST(PresetSheets, ExportsReadBackThroughTheImports) {
