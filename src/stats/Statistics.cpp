@@ -49,7 +49,7 @@ StatTable averageGrid(Database& db, TreeNode node) {
     for (const ItemInfo& it : itemsInFidOrder(db)) {
         if (!it.isScore()) continue;
         scores.push_back(it);
-        cols += QStringLiteral(", sum(%1), count(%1)").arg(quoteId(it.name));
+        cols += QStringLiteral(", sum(stu.%1), count(stu.%1)").arg(quoteId(it.name));
     }
 
     QString sql;
@@ -93,7 +93,8 @@ StatTable layerGrid(Database& db, const WorkingSet& ws, TreeNode node, Layer lay
     for (const ItemInfo& it : itemsInFidOrder(db)) {
         // The column exists where the grade has a top-10 line, whatever the layer chosen.
         if (!it.isScore() || lineOf(ws.lineTop10, ws, jiid, it.fid) <= 0) continue;
-        const QString x = quoteId(it.name);
+        // Qualified, so that a missing column is an error rather than a text.
+        const QString x = QStringLiteral("stu.") + quoteId(it.name);
         if (layer == Layer::Bottom10) {
             cols += QStringLiteral(", count(case when %1<=? then 1 end)").arg(x);
             binds << lineOf(ws.lineBottom10, ws, jiid, it.fid);
@@ -170,7 +171,7 @@ ChartData reshowChart(Database& db, const WorkingSet& ws, int jiid, int fid) {
             chart.classes.push_back({ws.banName[static_cast<size_t>(b)], b, {}});
         }
     }
-    const QString x = quoteId(item);
+    const QString x = QStringLiteral("stu.") + quoteId(item);
     const int pos = fid > 0 && fid < static_cast<int>(ws.fXu.size()) ? ws.fXu[static_cast<size_t>(fid)] : -1;
     const bool score =
         pos >= 0 && pos < static_cast<int>(ws.fUse.size()) && ws.fUse[static_cast<size_t>(pos)] == kUseScore;

@@ -42,7 +42,7 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
     QString cols;
     for (const Counted& it : items) {
         if (it.score)
-            cols += QStringLiteral(", round(avg(%1)/10.0,3) as %2")
+            cols += QStringLiteral(", round(avg(stu.%1)/10.0,3) as %2")
                         .arg(quoteId(it.name), quoteId(it.name + QStringLiteral("均")));
         else
             cols += QStringLiteral(", '%1' as %2").arg(kPlaceholder, quoteId(it.name));
@@ -74,7 +74,9 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
     // Distribution texts: "value:count " per class, values in the database's value order.
     for (size_t k = 0; k < items.size(); ++k) {
         if (items[k].score) continue;
-        const QString x = quoteId(items[k].name);
+        const QString col = quoteId(items[k].name);
+        // Qualified, so that a missing column fails instead of reading as a text.
+        const QString x = QStringLiteral("stu.") + col;
         QHash<int, QString> texts;
         for (Query q = db.query(QStringLiteral("select stu.banid, %1, count(%1) from stu where (%1<>'') and "
                                                "(stu.banid in (select banid from main.\"temp\")) and ")
@@ -91,7 +93,7 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
         for (const int b : bans) {
             QString t = texts.value(b);
             if (t.size() > kDistributionMax) t = t.left(kDistributionMax) + QStringLiteral("...");
-            db.exec(QStringLiteral("update main.\"temp\" set %1=? where banid=?").arg(x), {t, b});
+            db.exec(QStringLiteral("update main.\"temp\" set %1=? where banid=?").arg(col), {t, b});
         }
     }
     tx.commit();

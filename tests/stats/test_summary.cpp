@@ -98,3 +98,26 @@ TEST(SummaryCut, LongDistributionIsCutAfter250CharactersWithDots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Summary, FailedRebuildEndsSilentlyWithAnEmptyTable) {
+    // A counted item without its column makes the statement fail.
+    s.db().exec(QStringLiteral("insert into F(Fid,FName,FMode,R) values(8,'缺失',3,5)"));
+    SummaryResult r;
+    EXPECT_NO_THROW(r = ReShowBd(s.db(), SummaryMode::school()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.table.rowCount(), 0);
+    EXPECT_EQ(r.info, QStringLiteral("全校分班数据统计:"));
+}
+
+TEST(AlignedText, ColumnsLineUpWithWideCharacters) {
+    StatTable t;
+    t.addColumn(QStringLiteral("banid"), true);
+    t.addColumn(QStringLiteral("班级"));
+    t.addColumn(QStringLiteral("人数"));
+    t.rows = {{1, QStringLiteral("初一1班"), 45}, {2, QStringLiteral("A"), 5.5}};
+    EXPECT_EQ(toAlignedText(t), QStringLiteral("班级     人数\n初一1班  45\nA        5.5"));
+}
+
+}  // namespace
