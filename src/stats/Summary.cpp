@@ -115,6 +115,14 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
 
 }  // namespace
 
+SummaryMode summaryModeAfterRun(Database& db, const QList<int>& tickedGrades) {
+    bool all = true;
+    for (Query q = db.query(QStringLiteral("select jiid from ji where jiName is not null and jiName<>''"));
+         q.next();)
+        if (!tickedGrades.contains(q.intValue(0))) all = false;
+    return {all, tickedGrades};
+}
+
 SummaryResult ReShowBd(Database& db, const SummaryMode& mode) {
     SummaryResult res;
     try {

@@ -34,6 +34,11 @@ struct SummaryResult {
 
 SummaryResult ReShowBd(Database& db, const SummaryMode& mode);
 
+// The mode a summary opens in after a division run of the ticked grades: whole school exactly when
+// every named grade was ticked (the toggle button is then hidden), else filtered to the ticked ones.
+// The ticked grades are kept either way, so that the toggle can switch back and forth.
+SummaryMode summaryModeAfterRun(Database& db, const QList<int>& tickedGrades);
+
 // Window captions: after a run "分班完成", otherwise "分班统计".
 inline const QString kSummaryAfterRun = QStringLiteral("分班完成");
 inline const QString kSummaryCaption = QStringLiteral("分班统计");

@@ -121,3 +121,16 @@ TEST(AlignedText, ColumnsLineUpWithWideCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Summary, AfterARunOfEveryGradeTheSummaryOpensForTheWholeSchool) {
+    EXPECT_TRUE(summaryModeAfterRun(s.db(), {s.j1, s.j2}).wholeSchool);
+    const SummaryMode some = summaryModeAfterRun(s.db(), {s.j2});
+    EXPECT_FALSE(some.wholeSchool);
+    EXPECT_EQ(ReShowBd(s.db(), some).table.rowCount(), 1);
+    // The toggle switches to the whole school and back.
+    EXPECT_EQ(ReShowBd(s.db(), {true, some.grades}).table.rowCount(), 3);
+}
+
+}  // namespace
