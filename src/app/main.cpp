@@ -1,10 +1,3 @@
-#include <QApplication>
-#include <QLabel>
+#include "shell/Application.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("青禾分班"));
-    QLabel placeholder(QStringLiteral("青禾分班"));
-    placeholder.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return qhfb::runApplication(argc, argv); }

@@ -199,9 +199,13 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
 void StudentList::buildToolbar() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlStuTop2"));
-    auto* h = new QHBoxLayout(toolbar_);
-    h->setContentsMargins(6, 4, 6, 4);
+    // Two rows: modes, find and highlight above; the commands on the students below.
+    auto* rows = new QVBoxLayout(toolbar_);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setSpacing(4);
+    auto* h = new QHBoxLayout;
     h->setSpacing(6);
+    rows->addLayout(h);
 
     rbMode1_ = new QRadioButton(QStringLiteral("↖选择模式"), toolbar_);
     rbMode1_->setObjectName(QStringLiteral("rbMode1"));
@@ -242,7 +246,10 @@ void StudentList::buildToolbar() {
         emit rebuildRequested();
     });
     h->addWidget(imgLight_);
-    h->addSpacing(10);
+    h->addStretch(1);
+    h = new QHBoxLayout;
+    h->setSpacing(6);
+    rows->addLayout(h);
 
     // The manual move opens from here once its window exists.
     btnChnStu_ = new QPushButton(QStringLiteral("调班"), toolbar_);

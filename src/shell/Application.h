@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qhfb {
+
+// The desktop program: `qinghe-fenban [task file]`, or `qinghe-fenban --screenshots DIR` to save
+// pictures of the windows over a generated demo task.
+int runApplication(int argc, char** argv);
+
+}  // namespace qhfb

@@ -1,0 +1,74 @@
+#include "shell/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "common/ScriptedPrompts.h"
+#include "shell/ClassTree.h"
+#include "shell/DemoTask.h"
+#include "shell/StudentList.h"
+#include "shell/TForm1.h"
+#include "shell/TfrmLogin.h"
+
+namespace qhfb {
+
+namespace {
+bool save(QWidget* w, const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const bool ok = w->grab().save(path);
+    QTextStream(stdout) << (ok ? "saved " : "failed ") << path << Qt::endl;
+    return ok;
+}
+}  // namespace
+
+int saveScreenshots(const QString& folder) {
+    if (!QDir().mkpath(folder)) return 1;
+    QTemporaryDir tmp;
+    const QString demo = QDir(tmp.path()).filePath(QStringLiteral("演示分班数据.qhfb"));
+    createDemoTask(demo);
+
+    ScriptedPrompts prompts;
+    TForm1 w(prompts, tmp.path());
+    w.setDesktopHooks({});
+    w.resize(1366, 800);
+    w.show();
+    bool ok = true;
+
+    TfrmLogin* login = w.welcome();
+    login->setContinueLayout(false);
+    login->show();
+    ok &= save(login, folder, QStringLiteral("01-welcome"));
+    login->setContinueLayout(true, demo);
+    ok &= save(login, folder, QStringLiteral("02-welcome-continue"));
+    login->hide();
+
+    if (!w.openTask(demo)) return 1;
+    ClassTree* tree = w.classTree();
+    const struct {
+        int kind;
+        int id;
+        const char* name;
+    } nodes[] = {{0, 0, "school"}, {1, 1, "grade"}, {2, 2, "class"}, {3, -1, "undivided"}};
+    int shot = 3;
+    for (const auto& n : nodes) {
+        tree->selectNode(tree->indexOf(n.kind, n.id));
+        for (bool edit : {false, true}) {
+            w.studentList()->setEditMode(edit);
+            w.studentList()->setCurrentRow(2);
+            ok &= save(&w, folder,
+                       QStringLiteral("%1-main-%2-%3")
+                           .arg(shot++, 2, 10, QLatin1Char('0'))
+                           .arg(QString::fromLatin1(n.name),
+                                edit ? QStringLiteral("edit") : QStringLiteral("select")));
+        }
+    }
+    w.studentList()->setEditMode(false);
+    w.close();
+    return ok ? 0 : 1;
+}
+
+}  // namespace qhfb

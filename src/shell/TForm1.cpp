@@ -1,0 +1,556 @@
+#include "shell/TForm1.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "common/Prompts.h"
+#include "shell/ClassTree.h"
+#include "shell/ClassTreeRules.h"
+#include "shell/ShellWidgets.h"
+#include "shell/StatsSideBar.h"
+#include "shell/StudentList.h"
+#include "shell/TfrmLogin.h"
+#include "shell/VersionCheck.h"
+
+namespace qhfb {
+
+namespace {
+const QString kOpenFilter = QStringLiteral("分班数据文件(*.qhfb)|*.qhfb");
+const QString kNewFilter = QStringLiteral("青禾分班数据文件(*.qhfb)|*.qhfb");
+const QString kNewTitle = QStringLiteral("新建分班文件");
+const QString kOpenTitle = QStringLiteral("打开分班数据库文件");
+const QString kBackupTitle = QStringLiteral("数据备份另存为...");
+const QString kNewVersionTitle = QStringLiteral("发现新版本");
+const QString kNewVersionText = QStringLiteral("有新版本可以更新，是否下载更新包？");
+const QString kRecentItem = QStringLiteral("MnOpenFile");
+const QString kContact = QStringLiteral("青禾分班  中小学均衡分班  技术支持：请访问产品主页（点击此处）");
+constexpr int kMaxRecentItems = 10;
+constexpr int kLeftWidth = 233;
+constexpr int kVersionIntervalMs = 9000;
+}  // namespace
+
+DesktopHooks DesktopHooks::system() {
+    DesktopHooks h;
+    h.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    h.showInFileManager = [](const QString& path) {
+#ifdef Q_OS_WIN
+        QProcess::startDetached(QStringLiteral("explorer.exe"),
+                                {QStringLiteral("/select,") + QDir::toNativeSeparators(path)});
+#else
+        // Freedesktop file managers select the file when asked over D-Bus; otherwise open its folder.
+        const bool asked = QProcess::startDetached(
+            QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.FileManager1"),
+             QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
+             QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+             QStringLiteral("array:string:") + QUrl::fromLocalFile(path).toString(),
+             QStringLiteral("string:")});
+        if (!asked) QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+#endif
+    };
+    return h;
+}
+
+TForm1::TForm1(Prompts& prompts, const QString& programDir, QWidget* parent)
+    : QMainWindow(parent),
+      prompts_(prompts),
+      programDir_(programDir),
+      store_(programDir),
+      desktop_(DesktopHooks::system()) {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(kAppTitle);
+    resize(1180, 720);
+    store_.setNoSave(false);
+    buildToolbar();
+    buildCentre();
+
+    statDb_ = new QLabel(kContact + QStringLiteral("    版本：") + kVersion, this);
+    statDb_->setObjectName(QStringLiteral("statDb"));
+    statDb_->setCursor(Qt::PointingHandCursor);
+    statDb_->installEventFilter(this);
+    statusBar()->addWidget(statDb_, 1);
+
+    login_ = new TfrmLogin(this);
+    login_->setMenuFiller([this](QMenu* menu) {
+        QAction* browse = menu->addAction(QStringLiteral("浏览..."));
+        browse->setObjectName(kRecentItem);
+        connect(browse, &QAction::triggered, this, [this] { MnOpenFileClick(kRecentItem); });
+        menu->addSeparator();
+        addRecentItems(menu);
+    });
+    connect(login_, &TfrmLogin::newRequested, this, [this] { MnOpenFileClick(QStringLiteral("MnNewFile")); });
+    connect(login_, &TfrmLogin::continueRequested, this,
+            [this] { MnOpenFileClick(kRecentItem + QString::number(1000)); });
+    connect(login_, &QDialog::finished, this, [this] {
+        // Closing the welcome window without an open ends the program.
+        if (!store_.fileOpened()) close();
+    });
+
+    versionTimer_ = new QTimer(this);
+    versionTimer_->setInterval(kVersionIntervalMs);
+    connect(versionTimer_, &QTimer::timeout, this, &TForm1::versionTick);
+    applyVisibility();
+}
+
+TForm1::~TForm1() {
+    if (fetcher_) fetcher_->wait();
+}
+
+QString TForm1::iniPath() const { return iniPathFor(programDir_); }
+
+void TForm1::buildToolbar() {
+    toolbar_ = new QWidget(this);
+    toolbar_->setObjectName(QStringLiteral("pnlTop"));
+    toolbar_->setStyleSheet(QStringLiteral(
+        "#pnlTop { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fafd, stop:1 #e3ebf4); "
+        "border-bottom: 1px solid #c3cfdc; }"
+        "QToolButton { border: none; padding: 3px 8px; color: #23405f; }"
+        "QToolButton:hover { background: #d6e5f5; border-radius: 4px; }"
+        "QToolButton:disabled { color: #9aa6b3; }"));
+    auto* h = new QHBoxLayout(toolbar_);
+    h->setContentsMargins(6, 2, 6, 2);
+    h->setSpacing(2);
+    auto button = [&](const char* name, const QString& text, Glyph glyph, const QString& hint) {
+        auto* b = new QToolButton(toolbar_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint.isEmpty() ? text : hint);
+        b->setIcon(glyphIcon(glyph, QColor(0x2a, 0x63, 0xa3), 32));
+        b->setIconSize(QSize(28, 28));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        return b;
+    };
+    btnOpenData_ = button("btnOpenData", QStringLiteral("任务管理"), Glyph::Task,
+                          QStringLiteral("选择分班任务数据文件"));
+    btnSet_ = button("btnSet", QStringLiteral("预设"), Glyph::Preset, QString());
+    btnStart_ = button("btnStart", QStringLiteral("自动分班"), Glyph::Divide, QString());
+    btnSetField_ = button("btnSetField", QStringLiteral("项目设置"), Glyph::Items, QString());
+    btnHelp_ = button("btnHelp", QStringLiteral("帮助"), Glyph::Help, QString());
+    btnInputElse_ = button("btnInputElse", QStringLiteral("批量修改导入"), Glyph::BatchEdit, QString());
+    btnInputBan_ = button("btnInputBan", QStringLiteral("导入班级"), Glyph::ImportClass,
+                          QStringLiteral("从Excel表导入班级"));
+    btnInputStudent_ = button("btnInputStudent", QStringLiteral("导入学生"), Glyph::ImportStudent,
+                              QStringLiteral("从Excel表导入学生"));
+    for (QToolButton* b : {btnOpenData_, btnSet_, btnStart_, btnSetField_, btnHelp_}) h->addWidget(b);
+    h->addStretch(1);
+    for (QToolButton* b : {btnInputElse_, btnInputBan_, btnInputStudent_}) h->addWidget(b);
+    lblVersion_ = new QLabel(QStringLiteral("版本：") + kVersion, toolbar_);
+    lblVersion_->setObjectName(QStringLiteral("pnlVer"));
+    lblVersion_->setStyleSheet(QStringLiteral("color: #6a7f96; padding: 0 8px;"));
+    h->addWidget(lblVersion_);
+    imgSet_ = new QToolButton(toolbar_);
+    imgSet_->setObjectName(QStringLiteral("imgSet"));
+    imgSet_->setToolTip(QStringLiteral("界面显示"));
+    imgSet_->setIcon(glyphIcon(Glyph::Options, QColor(0x55, 0x6b, 0x82), 32));
+    imgSet_->setIconSize(QSize(24, 24));
+    h->addWidget(imgSet_);
+
+    // The commands whose windows belong to other features stay disabled until they are connected.
+    for (QToolButton* b :
+         {btnSet_, btnStart_, btnSetField_, btnInputElse_, btnInputBan_, btnInputStudent_, imgSet_})
+        b->setEnabled(false);
+    connect(btnOpenData_, &QToolButton::clicked, this, [this] {
+        QMenu* menu = buildTaskMenu();
+        menu->popup(btnOpenData_->mapToGlobal(QPoint(0, btnOpenData_->height())));
+    });
+    connect(btnHelp_, &QToolButton::clicked, this, [this] { openUrlPath(kHelpPath); });
+}
+
+void TForm1::buildCentre() {
+    auto* central = new QWidget(this);
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(toolbar_);
+
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setChildrenCollapsible(true);
+    splitter_->setHandleWidth(4);
+
+    leftPanel_ = new QWidget(splitter_);
+    leftPanel_->setObjectName(QStringLiteral("pnlLeft"));
+    auto* lv = new QVBoxLayout(leftPanel_);
+    lv->setContentsMargins(0, 0, 0, 0);
+    tree_ = new ClassTree(store_, ws_, prompts_, leftPanel_);
+    lv->addWidget(tree_);
+    pnlBtnBan_ = new QPushButton(QStringLiteral("导入班级"), leftPanel_);
+    pnlBtnBan_->setObjectName(QStringLiteral("pnlBtnBan"));
+    pnlBtnBan_->setToolTip(QStringLiteral("从Excel表导入班级"));
+    pnlBtnBan_->setIcon(glyphIcon(Glyph::ImportClass, QColor(0x2a, 0x63, 0xa3), 48));
+    pnlBtnBan_->setIconSize(QSize(40, 40));
+    pnlBtnBan_->setFixedSize(150, 70);
+    pnlBtnBan_->setEnabled(false);
+    leftPanel_->installEventFilter(this);
+
+    centrePanel_ = new QWidget(splitter_);
+    centrePanel_->setObjectName(QStringLiteral("pnlCenter"));
+    auto* cv = new QVBoxLayout(centrePanel_);
+    cv->setContentsMargins(0, 0, 0, 0);
+    list_ = new StudentList(store_, settings_, prompts_, centrePanel_);
+    cv->addWidget(list_);
+    pnlBtnStu_ = new QPushButton(QStringLiteral("导入学生"), centrePanel_);
+    pnlBtnStu_->setObjectName(QStringLiteral("pnlBtnStu"));
+    pnlBtnStu_->setToolTip(QStringLiteral("从Excel表导入学生"));
+    pnlBtnStu_->setIcon(glyphIcon(Glyph::ImportStudent, QColor(0x2a, 0x63, 0xa3), 48));
+    pnlBtnStu_->setIconSize(QSize(40, 40));
+    pnlBtnStu_->setFixedSize(150, 70);
+    pnlBtnStu_->setEnabled(false);
+    centrePanel_->installEventFilter(this);
+
+    sideBar_ = new StatsSideBar(store_, ws_, splitter_);
+    splitter_->addWidget(leftPanel_);
+    splitter_->addWidget(centrePanel_);
+    splitter_->addWidget(sideBar_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setCollapsible(1, false);
+    splitter_->setSizes({kLeftWidth, 700, 247});
+    v->addWidget(splitter_, 1);
+    setCentralWidget(central);
+
+    pnlcb_ = new QToolButton(central);
+    pnlcb_->setObjectName(QStringLiteral("pnlcb"));
+    pnlcb_->setFixedSize(12, 27);
+    pnlcb_->setText(QStringLiteral("◀"));
+    pnlcb_->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid #b9c9da; background: #e8eef5; font-size: 8px; "
+                       "padding: 0; } QToolButton:hover { background: #cfe0f2; }"));
+    connect(pnlcb_, &QToolButton::clicked, this, &TForm1::toggleLeftPanel);
+    connect(splitter_, &QSplitter::splitterMoved, this, &TForm1::placeOverlays);
+
+    connect(tree_, &ClassTree::nodeSelected, this, &TForm1::reshowDb);
+    connect(tree_, &ClassTree::gradeRenamed, this, &TForm1::reshowDb);
+    connect(tree_, &ClassTree::structureChanged, this, [this] {
+        store_.refreshFacts();
+        applyVisibility();
+    });
+    connect(list_, &StudentList::rebuildRequested, this, [this] { reshowDb(selectedNode()); });
+    connect(sideBar_, &StatsSideBar::layerChanged, this, [] {});
+}
+
+bool TForm1::leftPanelCollapsed() const { return splitter_->sizes().value(0) == 0; }
+
+void TForm1::toggleLeftPanel() {
+    QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (sizes.value(0) > 0) {
+        sizes[0] = 0;
+        sizes[1] = total;
+    } else {
+        sizes[0] = kLeftWidth;
+        sizes[1] = std::max(total - kLeftWidth, 100);
+    }
+    splitter_->setSizes(sizes);
+    placeOverlays();
+}
+
+void TForm1::placeOverlays() {
+    if (!pnlcb_) return;
+    const bool collapsed = leftPanelCollapsed();
+    pnlcb_->setText(collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
+    const int leftWidth = splitter_->sizes().value(0);
+    pnlcb_->move(splitter_->x() + std::max(leftWidth - 1, 0), splitter_->y() + splitter_->height() / 2 - 27);
+    pnlcb_->raise();
+    pnlBtnBan_->move((leftPanel_->width() - pnlBtnBan_->width()) / 2,
+                     (leftPanel_->height() - pnlBtnBan_->height()) / 2);
+    pnlBtnStu_->move((centrePanel_->width() - pnlBtnStu_->width()) / 2,
+                     (centrePanel_->height() - pnlBtnStu_->height()) / 2);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placeOverlays();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == leftPanel_ || watched == centrePanel_) && event->type() == QEvent::Resize)
+        placeOverlays();
+    if (watched == statDb_ && event->type() == QEvent::MouseButtonRelease) openUrlPath(kProductPath);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::startUp(const QStringList& arguments) {
+    versionTimer_->start();
+    loadIni(iniPath(), programDir_, settings_, store_.recentFiles());
+    list_->updateLightSwitch();
+    applyVisibility();
+    placeOverlays();
+    if (!arguments.isEmpty() && QFileInfo(arguments.first()).isFile()) {
+        // A file named on the command line opens without the welcome window, whatever the outcome.
+        openTask(arguments.first());
+        return;
+    }
+    const QString last = store_.recentFiles().entry(0);
+    login_->setContinueLayout(!last.isEmpty() && QFileInfo(last).isFile(), last);
+    store_.clearFileOpened();
+    login_->show();
+}
+
+bool TForm1::openTask(const QString& path) {
+    const OpenResult r = store_.loadDataFile(path);
+    if (!r.message.isEmpty()) prompts_.message(r.message);
+    afterOpen(r);
+    return r.ok() && store_.isOpen();
+}
+
+bool TForm1::reopenTask(int kind, int id) {
+    list_->showStudentsInSchool();
+    const QString path = store_.recentFiles().entry(0);
+    store_.closeData();
+    if (!openTask(path)) return false;
+    const int i = tree_->indexOf(kind, id);
+    if (i >= 0) tree_->selectNode(i);
+    return true;
+}
+
+void TForm1::afterOpen(const OpenResult& result) {
+    if (result.status == OpenResult::Status::NotTaskFile || result.status == OpenResult::Status::NotFound) {
+        if (store_.isOpen()) return;  // the file open before stays open, its views as they are
+    }
+    if (result.ok()) {
+        try {
+            setWindowTitle(kAppTitle + QStringLiteral("   (") + result.path + QLatin1Char(')'));
+            Database& db = store_.db();
+            tree_->rebuild();
+            ws_.loadStuData(db);
+            if (store_.hasStudentTable()) {
+                list_->loadColWidth();
+                reshowDb(0);
+                ws_.loadStuTeshu(db);
+            } else {
+                list_->clear();
+                sideBar_->clear();
+            }
+            applyVisibility();
+            if (login_->isVisible()) login_->accept();
+            if (store_.hasClasses() && tree_->nodeCount() > 0) tree_->selectNode(0);
+            return;
+        } catch (const std::exception&) {
+            // The file opened but its tables cannot be read: the same refusal as a failed open.
+            store_.closeData();
+            store_.setNoSave(true);
+            prompts_.message(msg::kOpenFailed);
+        }
+    }
+    // Nothing is open any more: empty views.
+    setWindowTitle(kAppTitle);
+    tree_->rebuild();
+    list_->clear();
+    sideBar_->clear();
+    applyVisibility();
+}
+
+int TForm1::selectedNode() const {
+    const int i = tree_->selectedIndex();
+    return i < 0 ? 0 : i;
+}
+
+void TForm1::reshowDb(int index) {
+    ListScope scope;
+    if (store_.isOpen() && store_.hasClasses()) scope = tree_->scopeOf(index);
+    list_->rebuild(scope);
+    sideBar_->refresh(scope.kind, scope.id);
+    tree_->reShowWeiFenBanStuNum(list_->deletedScope());
+}
+
+void TForm1::applyVisibility() {
+    const bool open = store_.isOpen();
+    const bool classes = open && store_.hasClasses();
+    const bool students = open && store_.hasStudentTable();
+    const Settings& s = settings_;
+    tree_->tree()->setVisible(classes);
+    tree_->findPanel()->setVisible(classes);
+    tree_->buttonPanel()->setVisible(classes);
+    pnlBtnBan_->setVisible(open && !classes);
+    btnInputBan_->setVisible(classes && s.guiInput);
+    list_->setVisible(students);
+    list_->toolbar()->setVisible(students);
+    pnlBtnStu_->setVisible(open && !students);
+    btnInputStudent_->setVisible(students && s.guiInput);
+    btnSet_->setVisible(students && s.guiYuse);
+    btnStart_->setVisible(students && s.guiFenban);
+    btnSetField_->setVisible(students && s.guiField);
+    btnInputElse_->setVisible(students && s.guiInput);
+    sideBar_->setVisible(students && s.guiRight);
+    list_->updateLightSwitch();
+    imgSet_->setVisible(students);
+    placeOverlays();
+}
+
+bool TForm1::refuseUnnamed() {
+    if (!tree_->haveNoName()) return false;
+    prompts_.message(treerules::kHaveNoName);
+    return true;
+}
+
+void TForm1::addRecentItems(QMenu* menu) {
+    const RecentFiles& recent = store_.recentFiles();
+    for (int n = 0; n < kMaxRecentItems && n < recent.size(); ++n) {
+        const QString path = recent.entry(n);
+        if (path.isEmpty()) break;
+        QAction* a = menu->addAction(path);
+        const QString name = kRecentItem + QString::number(1000 + n);
+        a->setObjectName(name);
+        const bool exists = QFileInfo(path).isFile();
+        a->setEnabled(exists);
+        if (n == 0 && exists) menu->setDefaultAction(a);
+        connect(a, &QAction::triggered, this, [this, name] { MnOpenFileClick(name); });
+    }
+}
+
+QMenu* TForm1::buildTaskMenu() {
+    auto* menu = findChild<QMenu*>(QStringLiteral("pmTask"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("pmTask"));
+    }
+    menu->clear();
+    const struct {
+        const char* name;
+        const char* text;
+    } items[] = {{"MnNewFile", "新建"}, {"MnOpenFile", "打开..."}, {"MnBackFile", "数据备份..."}};
+    for (const auto& it : items) {
+        QAction* a = menu->addAction(QString::fromUtf8(it.text));
+        const QString name = QString::fromLatin1(it.name);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, name] { MnOpenFileClick(name); });
+    }
+    menu->actions().at(2)->setEnabled(store_.isOpen());
+    menu->addSeparator();
+    addRecentItems(menu);
+    return menu;
+}
+
+void TForm1::MnOpenFileClick(const QString& itemName) {
+    if (itemName == QLatin1String("MnNewFile")) return newDataFile();
+    if (itemName == QLatin1String("MnBackFile")) return backDataFile();
+    if (itemName == kRecentItem) return openDataFile();
+    if (!itemName.startsWith(kRecentItem)) return;
+    const int n = itemName.right(4).toInt() - 1000;
+    const QString path = store_.recentFiles().entry(n);
+    if (path.isEmpty()) return;
+    const bool welcomeShowing = login_->isVisible();
+    if (n > 0 || welcomeShowing) {
+        list_->showStudentsInSchool();
+        if (!openTask(path)) {
+            // A recent file that fails to open ends the program without saving the settings.
+            store_.setNoSave(true);
+            if (login_->isVisible()) login_->reject();
+            close();
+        }
+        return;
+    }
+    // Entry 0 is the file already open: show it in the file manager instead.
+    if (desktop_.showInFileManager) desktop_.showInFileManager(path);
+}
+
+namespace {
+QString proposedPath(const RecentFiles& recent) {
+    const QString name = taskfile::proposedFileName(QDateTime::currentDateTime());
+    const QString last = recent.entry(0);
+    const QString folder = last.isEmpty() ? QDir::homePath() : QFileInfo(last).absolutePath();
+    return QDir(folder).filePath(name);
+}
+}  // namespace
+
+void TForm1::newDataFile() {
+    const QString chosen = prompts_.saveFileName(kNewTitle, kNewFilter, proposedPath(store_.recentFiles()));
+    if (chosen.isEmpty()) return;
+    const NewFileResult r = store_.newDataFile(chosen);
+    if (!r.message.isEmpty()) prompts_.message(r.message);
+    if (r.message == msg::kNoOverwrite) return;  // nothing was touched
+    OpenResult o;
+    o.status = r.ok ? OpenResult::Status::Opened : OpenResult::Status::Failed;
+    o.path = r.path;
+    afterOpen(o);
+}
+
+void TForm1::openDataFile() {
+    const QString chosen = prompts_.openFileName(kOpenTitle, kOpenFilter, QString());
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) return;
+    list_->showStudentsInSchool();
+    openTask(chosen);
+}
+
+void TForm1::backDataFile() {
+    if (!store_.isOpen()) return;
+    const QString chosen =
+        prompts_.saveFileName(kBackupTitle, kOpenFilter, proposedPath(store_.recentFiles()));
+    if (chosen.isEmpty()) return;
+    list_->commitEdit();
+    const QString current = store_.currentPath();
+    const NewFileResult r = store_.backDataFile(chosen);
+    if (r.message == msg::kNoOverwrite) {
+        prompts_.message(r.message);
+        return;
+    }
+    // The task file was closed for the copy and opened again: every view is rebuilt.
+    list_->showStudentsInSchool();
+    OpenResult o;
+    o.status = store_.isOpen() ? OpenResult::Status::Opened : OpenResult::Status::Failed;
+    o.path = current;
+    afterOpen(o);
+    if (!r.message.isEmpty()) {
+        prompts_.message(r.message);
+        return;
+    }
+    if (desktop_.showInFileManager) desktop_.showInFileManager(r.path);
+}
+
+void TForm1::versionTick() {
+    if (!isVisible()) return;
+    if (!fetcher_) {
+        fetcher_ = std::make_unique<VersionFetcher>(settings_.updateHost);
+        fetcher_->start();
+        return;
+    }
+    if (versionConsidered_ || !fetcher_->isDone() || fetcher_->version().isEmpty()) return;
+    versionTimer_->stop();
+    versionConsidered_ = true;
+    const QString published = fetcher_->version();
+    if (published == kVersion) return;
+    const QString text = kNewVersionText + QStringLiteral("\n\n") + fetcher_->notes();
+    if (prompts_.ask(kNewVersionTitle + published, text, Prompts::Buttons::YesNo, Prompts::Answer::No) ==
+        Prompts::Answer::Yes)
+        openUrlPath(kDownloadPath);
+}
+
+void TForm1::openUrlPath(const QString& path) {
+    QString host = settings_.updateHost;
+    while (host.endsWith(QLatin1Char('/'))) host.chop(1);
+    if (!isAllowedHost(host) || !desktop_.openUrl) return;
+    desktop_.openUrl(host + path);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!store_.noSave()) {
+        saveIni(iniPath(), programDir_, settings_, store_.recentFiles());
+        list_->commitEdit();
+        store_.closeData();
+    }
+    versionTimer_->stop();
+    if (login_->isVisible()) {
+        const QSignalBlocker block(login_);
+        login_->reject();
+    }
+    event->accept();
+}
+
+}  // namespace qhfb

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "common/RecentFiles.h"
+#include "division/WorkingSet.h"
+#include "settings/Settings.h"
+#include "taskstore/TaskStore.h"
+
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QPushButton;
+
+namespace qhfb {
+
+class ClassTree;
+class Prompts;
+class StatsSideBar;
+class StudentList;
+class TfrmLogin;
+class VersionFetcher;
+
+// How the shell reaches the desktop: the default browser and the file manager. Tests replace them.
+struct DesktopHooks {
+    std::function<void(const QString& url)> openUrl;
+    std::function<void(const QString& path)> showInFileManager;
+    static DesktopHooks system();
+};
+
+// The main window: toolbar, task-management menu, grade and class tree, student list, statistics
+// side bar and status line. It owns the task store (the one connection), the settings and the
+// division working set that every other window reads.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1(Prompts& prompts, const QString& programDir, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TaskStore& store() { return store_; }
+    WorkingSet& workingSet() { return ws_; }
+    Settings& settings() { return settings_; }
+    ClassTree* classTree() const { return tree_; }
+    StudentList* studentList() const { return list_; }
+    StatsSideBar* sideBar() const { return sideBar_; }
+    TfrmLogin* welcome() const { return login_; }
+    void setDesktopHooks(DesktopHooks hooks) { desktop_ = std::move(hooks); }
+    QString iniPath() const;
+
+    // The start: settings read, then the file of the command line, or the welcome window. The
+    // program ends (the window closes) when the welcome window closes without an open.
+    void startUp(const QStringList& arguments);
+
+    // Opens a task file and rebuilds every view (tree, working set, widths, list, visibility).
+    bool openTask(const QString& path);
+    // The one way to refresh every view after a bulk change: students in school, the task file
+    // closed and opened again, then the node (kind, id) selected when it still exists.
+    bool reopenTask(int kind = 0, int id = 0);
+    // The task-management commands by item name: MnNewFile, MnOpenFile, MnBackFile, MnOpenFile1000+n.
+    void MnOpenFileClick(const QString& itemName);
+    // Fills a menu with the recent-file items MnOpenFile1000..1009.
+    void addRecentItems(QMenu* menu);
+    // The task-management menu of 任务管理, built afresh.
+    QMenu* buildTaskMenu();
+
+    // Lists the students of tree node index (reshowDb) with the side bar and the counts.
+    void reshowDb(int index);
+    // Selected tree node, or 0 (the root) when none.
+    int selectedNode() const;
+    // Shows and hides the controls by what the open task holds and the display switches.
+    void applyVisibility();
+    // Selects the first unnamed grade or class and says so; true when there is one.
+    bool refuseUnnamed();
+
+    // The new-version check (the timer calls this every 9000 ms).
+    void versionTick();
+    QTimer* versionTimer() const { return versionTimer_; }
+    VersionFetcher* versionFetcher() const { return fetcher_.get(); }
+    bool leftPanelCollapsed() const;
+    void toggleLeftPanel();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildCentre();
+    void placeOverlays();
+    void newDataFile();
+    void openDataFile();
+    void backDataFile();
+    void afterOpen(const OpenResult& result);
+    void openUrlPath(const QString& path);
+
+    Prompts& prompts_;
+    QString programDir_;
+    TaskStore store_;
+    WorkingSet ws_;
+    Settings settings_;
+    DesktopHooks desktop_;
+
+    QWidget* toolbar_ = nullptr;
+    QToolButton* btnOpenData_ = nullptr;
+    QToolButton* btnInputBan_ = nullptr;
+    QToolButton* btnInputStudent_ = nullptr;
+    QToolButton* btnInputElse_ = nullptr;
+    QToolButton* btnSet_ = nullptr;
+    QToolButton* btnStart_ = nullptr;
+    QToolButton* btnSetField_ = nullptr;
+    QToolButton* btnHelp_ = nullptr;
+    QToolButton* imgSet_ = nullptr;
+    QLabel* lblVersion_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* leftPanel_ = nullptr;
+    QWidget* centrePanel_ = nullptr;
+    QPushButton* pnlBtnBan_ = nullptr;
+    QPushButton* pnlBtnStu_ = nullptr;
+    QToolButton* pnlcb_ = nullptr;
+    QLabel* statDb_ = nullptr;
+    ClassTree* tree_ = nullptr;
+    StudentList* list_ = nullptr;
+    StatsSideBar* sideBar_ = nullptr;
+    TfrmLogin* login_ = nullptr;
+    QTimer* versionTimer_ = nullptr;
+    std::unique_ptr<VersionFetcher> fetcher_;
+    bool versionConsidered_ = false;
+};
+
+}  // namespace qhfb
