@@ -20,19 +20,6 @@ int usage() {
     return kExitUsage;
 }
 
-QString kindText(int mode) {
-    switch (mode) {
-        case factors::kModeGender:
-            return QStringLiteral("性别");
-        case factors::kModeScore:
-            return QStringLiteral("分数");
-        case factors::kModeText:
-            return QStringLiteral("其他文字");
-        default:
-            return QString();
-    }
-}
-
 // The item named by its name, else by its number; 0 when there is none (fixed items excluded).
 int findItem(Database& db, const QString& key) {
     const QVariant byName = db.scalar(QStringLiteral("select Fid from F where FName=? and Fid>2"), {key});
@@ -46,14 +33,8 @@ int findItem(Database& db, const QString& key) {
 
 void listItems(Database& db) {
     out(QStringLiteral("编号\t信息项\t类型\t优先顺序"));
-    for (Query q = db.query(QStringLiteral("select Fid, FName, FMode, R from F where Fid>2 order by R, Fid"));
-         q.next();) {
-        const int r = q.intValue(3);
-        out(QStringLiteral("%1\t%2\t%3\t%4")
-                .arg(q.intValue(0))
-                .arg(q.text(1), kindText(q.intValue(2)),
-                     factors::isCounted(r) ? QString::number(r) : QStringLiteral("不影响")));
-    }
+    for (const factors::FactorRow& row : factors::factorList(db))
+        out(QStringLiteral("%1\t%2\t%3\t%4").arg(row.fid).arg(row.name, row.kindText, row.priorityText));
 }
 
 // Shows what the operation told the user.

@@ -63,6 +63,51 @@ bool setCounting(Database& db, int fid, bool counted) {
 
 }  // namespace
 
+QList<FactorRow> factorList(Database& db) {
+    QList<FactorRow> rows;
+    for (Query q = db.query(QStringLiteral("select Fid, FName, FMode, R from F where Fid>2 order by R, Fid"));
+         q.next();) {
+        FactorRow row;
+        row.fid = q.intValue(0);
+        row.name = q.text(1);
+        row.mode = q.intValue(2);
+        row.r = q.intValue(3);
+        switch (row.mode) {
+            case kModeGender:
+                row.kindText = QStringLiteral("性别");
+                break;
+            case kModeScore:
+                row.kindText = QStringLiteral("分数");
+                break;
+            case kModeText:
+                row.kindText = QStringLiteral("其他文字");
+                break;
+            default:
+                break;
+        }
+        row.priorityText = row.counted() ? QString::number(row.r) : QStringLiteral("不影响");
+        rows << row;
+    }
+    return rows;
+}
+
+FactorControls factorControls(const QList<FactorRow>& rows, int index) {
+    FactorControls c;
+    if (index < 0 || index >= rows.size()) return c;
+    const FactorRow& row = rows[index];
+    if (row.counted()) {
+        c.upEnabled = index > 0;
+        c.downEnabled = index + 1 < rows.size();
+    }
+    c.deleteEnabled = row.name != QStringLiteral("性别");
+    c.scoreEnabled = c.textEnabled = row.mode == kModeScore || row.mode == kModeText;
+    c.scoreMarked = row.mode == kModeScore;
+    c.textMarked = row.mode == kModeText;
+    c.countMarked = row.counted();
+    c.noCountMarked = !row.counted();
+    return c;
+}
+
 bool raiseItem(Database& db, int fid) {
     const QList<ItemRow> rows = listedItems(db);
     const int i = indexOf(rows, fid);

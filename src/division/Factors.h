@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace qhfb {
@@ -37,6 +38,32 @@ constexpr int kNotCounted = 9999;
 constexpr int kMaxNameLength = 20;
 
 inline bool isCounted(int r) { return r > 0 && r < kNotCounted; }
+
+// One row of the factor list: the items with Fid > 2 by R (ties by Fid), as the panel shows them.
+struct FactorRow {
+    int fid = 0;
+    QString name;
+    int mode = 0;
+    int r = 0;
+    QString kindText;      // "性别", "分数", "其他文字" or empty
+    QString priorityText;  // R when the item counts, else "不影响"
+    bool counted() const { return isCounted(r); }
+};
+QList<FactorRow> factorList(Database& db);
+
+// What the panel enables and marks for the selected row `index` of the list.
+struct FactorControls {
+    bool upEnabled = false;
+    bool downEnabled = false;
+    bool deleteEnabled = false;
+    bool scoreEnabled = false;  // 分数（数值）
+    bool scoreMarked = false;
+    bool textEnabled = false;  // 标记（文字）
+    bool textMarked = false;
+    bool countMarked = false;    // 影响分班
+    bool noCountMarked = false;  // 不影响
+};
+FactorControls factorControls(const QList<FactorRow>& rows, int index);
 
 // Raise priority: the item takes the R of the item before it in R order (Fid > 2, ties by Fid),
 // which gets that value plus 1. Nothing on the first row, on an item of mode below 1 or on an item

@@ -266,6 +266,33 @@ TEST(Factors, AddItemTakesNextIdAndPriority) {
     EXPECT_EQ(priorities(g.db())[QStringLiteral("C")], 1);
 }
 
+TEST(Factors, ListAndControlsFollowTheSelectedRow) {
+    TaskFixture f;
+    f.setItems({{"性别", 1, 2}, {"语文", 2, 1}, {"等次", 3, 5}, {"备注", 3, 9999}});
+    const QList<factors::FactorRow> rows = factors::factorList(f.db());
+    QStringList shown;
+    for (const factors::FactorRow& r : rows) shown << r.name + "/" + r.kindText + "/" + r.priorityText;
+    EXPECT_EQ(shown, (QStringList{"语文/分数/1", "性别/性别/2", "等次/其他文字/5", "备注/其他文字/不影响"}));
+
+    // up, down, delete, score enabled/marked, text enabled/marked, count marked, no-count marked
+    auto flags = [](const factors::FactorControls& c) {
+        return QString("%1%2%3 %4%5%6%7 %8%9")
+            .arg(c.upEnabled)
+            .arg(c.downEnabled)
+            .arg(c.deleteEnabled)
+            .arg(c.scoreEnabled)
+            .arg(c.scoreMarked)
+            .arg(c.textEnabled)
+            .arg(c.textMarked)
+            .arg(c.countMarked)
+            .arg(c.noCountMarked);
+    };
+    EXPECT_EQ(flags(factors::factorControls(rows, 0)), QStringLiteral("011 1110 10"));  // first row
+    EXPECT_EQ(flags(factors::factorControls(rows, 1)), QStringLiteral("110 0000 10"));  // 性别
+    EXPECT_EQ(flags(factors::factorControls(rows, 2)), QStringLiteral("111 1011 10"));
+    EXPECT_EQ(flags(factors::factorControls(rows, 3)), QStringLiteral("001 1011 01"));  // 不影响
+}
+
 TEST(TableRebuild, KeepsTableAndConvertsOneColumn) {
     TaskFixture f;
     Database& db = f.db();
