@@ -5,10 +5,13 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QtEndian>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "exchange/Workbook.h"
+#include "exchange/workbook/CompoundFile.h"
 #include "exchange/workbook/WorkbookInternal.h"
 #include "support/TestSupport.h"
 #include "test_workbook_util.h"
@@ -193,4 +196,171 @@ TEST(WorkbookRead, ZipPartsBeyondTheSizeBoundAreRefused) {
     const SheetReadResult r = readFirstSheet(path);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("无法读取Excel文件：工作表太大。"));
+}
+
+namespace {
+
+// A hand-built BIFF8 workbook stream: globals (optionally with extra records), then one worksheet.
+class BiffStream {
+public:
+    void rec(quint16 type, const QByteArray& body) {
+        QByteArray head(4, '\0');
+        qToLittleEndian(type, head.data());
+        qToLittleEndian(quint16(body.size()), head.data() + 2);
+        bytes_ += head + body;
+    }
+    static QByteArray le16(quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    }
+    static QByteArray le32(quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    }
+    static QByteArray le64(double v) {
+        QByteArray b(8, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    }
+    static QByteArray bof(quint16 kind) {
+        return le16(0x0600) + le16(kind) + le16(0x0DBB) + le16(0x07CC) + le32(0) + le32(6);
+    }
+
+    // A workbook whose first sheet holds `cells` (records after DIMENSIONS); `globalsExtra` goes before
+    // the sheet list, `dimensions` is the sheet's declared size.
+    static QByteArray workbook(const QByteArray& globalsExtra, quint32 rows, quint16 cols,
+                               const std::function<void(BiffStream&)>& cells) {
+        BiffStream g;
+        g.rec(0x0809, bof(0x0005));
+        g.rec(0x0042, le16(1200));
+        if (!globalsExtra.isEmpty()) g.bytes_ += globalsExtra;
+        QByteArray font = le16(200) + le16(0) + le16(0x7FFF) + le16(400) + le16(0) + QByteArray(4, '\0') +
+                          QByteArray(
+                              "\x05\x00"
+                              "Arial",
+                              7);
+        for (int i = 0; i < 5; ++i) g.rec(0x0031, font);
+        const QByteArray styleXf = QByteArray::fromHex("00000000F5FF200000F40000000000000000C020");
+        const QByteArray cellXf = QByteArray::fromHex("000000000100200000000000000000000000C020");
+        for (int i = 0; i < 15; ++i) g.rec(0x00E0, styleXf);
+        g.rec(0x00E0, cellXf);
+        const qsizetype patch = g.bytes_.size() + 4;
+        g.rec(0x0085, le32(0) + QByteArray("\x00\x00\x02\x00", 4) + "S1");
+        g.rec(0x000A, {});
+        qToLittleEndian(quint32(g.bytes_.size()), g.bytes_.data() + patch);
+        BiffStream s;
+        s.rec(0x0809, bof(0x0010));
+        s.rec(0x0200, le32(0) + le32(rows) + le16(0) + le16(cols) + le16(0));
+        cells(s);
+        s.rec(0x000A, {});
+        return g.bytes_ + s.bytes_;
+    }
+
+private:
+    QByteArray bytes_;
+};
+
+QString writeXls(const test::TempDir& dir, const char* name, const QByteArray& stream) {
+    QFile f(dir.path(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(workbook::writeCompoundFile(QStringLiteral("Workbook"), stream));
+    return dir.path(name);
+}
+
+}  // namespace
+
+TEST(WorkbookRead, XlsFormulaAndBooleanCellsGiveTheirShownValues) {
+    // freexl alone leaves formula cells out; their cached results must still read as shown.
+    test::TempDir dir;
+    using B = BiffStream;
+    auto formula = [](quint16 row, quint16 col, const QByteArray& value) {
+        return B::le16(row) + B::le16(col) + B::le16(15) + value + B::le16(0) + B::le32(0) +
+               QByteArray::fromHex("03001e0100");  // tokens of =1, never evaluated here
+    };
+    auto wide = [](const QString& text) {
+        QByteArray b = B::le16(quint16(text.size())) + QByteArray("\x01", 1);
+        for (QChar ch : text) b += B::le16(ch.unicode());
+        return b;
+    };
+    const QString path = writeXls(
+        dir, "formulas.xls", B::workbook({}, 2, 6, [&](B& s) {
+            s.rec(0x0203, B::le16(0) + B::le16(0) + B::le16(15) + B::le64(101));
+            s.rec(0x0006, formula(0, 1, B::le64(97.5)));
+            s.rec(0x0006, formula(0, 2, QByteArray::fromHex("000000000000FFFF")));  // its text follows
+            s.rec(0x04BC, QByteArray(8, '\0'));  // a shared formula between
+            s.rec(0x0207, wide(QStringLiteral("张三丰")));
+            s.rec(0x0006, formula(0, 3, QByteArray::fromHex("010001000000FFFF")));             // TRUE
+            s.rec(0x0006, formula(0, 4, QByteArray::fromHex("020007000000FFFF")));             // #DIV/0!
+            s.rec(0x0006, formula(0, 5, QByteArray::fromHex("030000000000FFFF")));             // empty text
+            s.rec(0x0205, B::le16(1) + B::le16(0) + B::le16(15) + QByteArray("\x00\x00", 2));  // FALSE
+            s.rec(0x0205, B::le16(1) + B::le16(1) + B::le16(15) + QByteArray("\x2A\x01", 2));  // #N/A
+        }));
+    const SheetReadResult r = readFirstSheet(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const std::vector<std::tuple<int, int, const char16_t*>> expected = {
+        {1, 1, u"101"},     {1, 2, u"97.5"},  {1, 3, u"张三丰"}, {1, 4, u"TRUE"},
+        {1, 5, u"#DIV/0!"}, {2, 1, u"FALSE"}, {2, 2, u"#N/A"}};
+    for (const auto& [row, col, text] : expected)
+        EXPECT_EQ(r.sheet.text(row, col), QString::fromUtf16(text)) << row << "," << col;
+    EXPECT_TRUE(r.sheet.isEmpty(1, 6));
+
+    // Formulas saved by LibreOffice, in both formats (its .xls keeps 0 for a text formula's result).
+    for (const char* name : {"libreoffice-formulas.xls", "libreoffice-formulas.xlsx"}) {
+        const SheetReadResult lo = readFirstSheet(fixture(name));
+        ASSERT_TRUE(lo.ok) << lo.error.toStdString();
+        EXPECT_EQ(lo.sheet.text(1, 3), u"195") << name;
+        EXPECT_EQ(lo.sheet.text(1, 5), u"TRUE") << name;
+        EXPECT_EQ(lo.sheet.text(2, 1), u"101") << name;
+        EXPECT_EQ(lo.sheet.columnCount(), 5) << name;
+    }
+    EXPECT_EQ(readFirstSheet(fixture("libreoffice-formulas.xlsx")).sheet.text(1, 4), u"姓名甲");
+}
+
+TEST(WorkbookRead, HostileXlsFilesAreRefused) {
+    test::TempDir dir;
+    using B = BiffStream;
+    auto oneCell = [](B& s) { s.rec(0x0203, B::le16(0) + B::le16(0) + B::le16(15) + B::le64(1)); };
+    const QByteArray plain = B::workbook({}, 1, 1, oneCell);
+    ASSERT_TRUE(readFirstSheet(writeXls(dir, "plain.xls", plain)).ok);
+
+    // A sheet declaring every row and column, which would make the cell table huge.
+    const QString huge = writeXls(dir, "huge.xls", B::workbook({}, 65536, 256, oneCell));
+    // An encrypted workbook.
+    const QByteArray encryptedStream = B::workbook(
+        [] {
+            QByteArray b(4, '\0');
+            qToLittleEndian(quint16(0x002F), b.data());
+            qToLittleEndian(quint16(2), b.data() + 2);
+            return b + QByteArray(2, '\0');
+        }(),
+        1, 1, oneCell);
+    const QString encrypted = writeXls(dir, "encrypted.xls", encryptedStream);
+    // A FAT whose chain loops back on itself.
+    QByteArray looped = workbook::writeCompoundFile(QStringLiteral("Workbook"), plain);
+    const quint32 firstFat = qFromLittleEndian<quint32>(looped.constData() + 0x4C);
+    qToLittleEndian(quint32(1), looped.data() + 512 * (1 + firstFat) + 4 * 3);  // sector 3 -> 1
+    QFile lf(dir.path("looped.xls"));
+    ASSERT_TRUE(lf.open(QIODevice::WriteOnly));
+    lf.write(looped);
+    lf.close();
+    // A compound file without a workbook stream.
+    QByteArray other = workbook::writeCompoundFile(QStringLiteral("WordDocument"), plain);
+    QFile of(dir.path("word.xls"));
+    ASSERT_TRUE(of.open(QIODevice::WriteOnly));
+    of.write(other);
+    of.close();
+
+    const std::vector<std::pair<QString, const char16_t*>> cases = {
+        {huge, u"无法读取Excel文件：工作表太大。"},
+        {encrypted, u"无法读取Excel文件：文件有密码保护。"},
+        {dir.path("looped.xls"), u"无法读取Excel文件：文件已损坏。"},
+        {dir.path("word.xls"), u"无法读取Excel文件：不是Excel工作簿。"},
+    };
+    for (const auto& [path, message] : cases) {
+        const SheetReadResult r = readFirstSheet(path);
+        EXPECT_FALSE(r.ok) << path.toStdString();
+        EXPECT_EQ(r.error, QString::fromUtf16(message)) << path.toStdString();
+    }
 }

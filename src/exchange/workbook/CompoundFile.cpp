@@ -150,11 +150,12 @@ private:
 
     // Follows a FAT chain; stops at `limit` bytes when given. False on a loop or a bad sector.
     bool readChain(quint32 start, const std::vector<quint32>& fat, QByteArray* out, qint64 limit = -1) const {
-        qint64 guard = 0;
+        std::vector<bool> visited(size_t(sectorCount_), false);
         quint32 s = start;
         while (s != kEndOfChain) {
             if (limit >= 0 && out->size() >= limit) return true;
-            if (s >= fat.size() || ++guard > sectorCount_) return false;
+            if (s >= fat.size() || qint64(s) >= sectorCount_ || visited[s]) return false;
+            visited[s] = true;
             const qint64 at = offsetOf(s);
             if (at < 0) return false;
             out->append(file_.constData() + at, sectorSize_);

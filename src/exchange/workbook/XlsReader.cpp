@@ -43,6 +43,130 @@ QString checkRecords(const QByteArray& stream) {
     return {};
 }
 
+// A BIFF record of the workbook stream.
+struct Record {
+    quint16 type = 0;
+    const char* body = nullptr;
+    int len = 0;
+};
+
+class RecordWalker {
+public:
+    RecordWalker(const QByteArray& stream, qint64 at) : s_(&stream), at_(at) {}
+    bool next(Record* r) {
+        if (at_ < 0 || at_ + 4 > s_->size()) return false;
+        r->type = qFromLittleEndian<quint16>(s_->constData() + at_);
+        r->len = qFromLittleEndian<quint16>(s_->constData() + at_ + 2);
+        if (at_ + 4 + r->len > s_->size()) return false;
+        r->body = s_->constData() + at_ + 4;
+        at_ += 4 + r->len;
+        return true;
+    }
+
+private:
+    const QByteArray* s_;
+    qint64 at_;
+};
+
+QString errorText(quint8 code) {
+    switch (code) {
+        case 0x00:
+            return QStringLiteral("#NULL!");
+        case 0x07:
+            return QStringLiteral("#DIV/0!");
+        case 0x0F:
+            return QStringLiteral("#VALUE!");
+        case 0x17:
+            return QStringLiteral("#REF!");
+        case 0x1D:
+            return QStringLiteral("#NAME?");
+        case 0x24:
+            return QStringLiteral("#NUM!");
+        default:
+            return QStringLiteral("#N/A");
+    }
+}
+
+// Characters of a BIFF8 string body: 8-bit (compressed) or UTF-16 per the option byte.
+QString biffChars(const char* p, int available, int count, bool wide) {
+    count = std::min(count, wide ? available / 2 : available);
+    if (count <= 0) return {};
+    if (wide) return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), count);
+    return QString::fromLatin1(p, count);
+}
+
+// freexl leaves out formula cells and reads booleans as numbers; this walk over the first sheet of
+// a BIFF8 workbook gives each formula its cached value (number, text, TRUE/FALSE, error) and each
+// boolean or error cell its shown text. Cells are rows and columns from 1.
+void readFormulaResults(const QByteArray& stream, SheetData* sheet) {
+    RecordWalker globals(stream, 0);
+    Record r;
+    if (!globals.next(&r) || r.type != 0x0809 || r.len < 4 || qFromLittleEndian<quint16>(r.body) != 0x0600)
+        return;  // only BIFF8 workbooks
+    qint64 sheetAt = -1;
+    while (globals.next(&r) && r.type != 0x000A) {
+        if (r.type == 0x0085 && r.len >= 6) {
+            sheetAt = qFromLittleEndian<quint32>(r.body);
+            break;
+        }
+    }
+    if (sheetAt < 0) return;
+    RecordWalker cells(stream, sheetAt);
+    if (!cells.next(&r) || r.type != 0x0809) return;
+    int stringRow = 0, stringCol = 0;  // a formula whose text result follows in a STRING record
+    qint64 seen = 0;
+    while (cells.next(&r) && r.type != 0x000A) {
+        if (++seen > 4 * kMaxFilledCells) return;
+        if (r.type == 0x0006 && r.len >= 20) {
+            const int row = qFromLittleEndian<quint16>(r.body) + 1;
+            const int col = qFromLittleEndian<quint16>(r.body + 2) + 1;
+            const auto* v = reinterpret_cast<const uchar*>(r.body + 6);
+            stringRow = 0;
+            if (v[6] == 0xFF && v[7] == 0xFF) {
+                switch (v[0]) {
+                    case 0:
+                        stringRow = row;
+                        stringCol = col;
+                        break;
+                    case 1:
+                        sheet->setText(row, col, v[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                        break;
+                    case 2:
+                        sheet->setText(row, col, errorText(v[2]));
+                        break;
+                    default:
+                        sheet->setText(row, col, QString());
+                        break;
+                }
+            } else {
+                sheet->setText(row, col, numberText(qFromLittleEndian<double>(v)));
+            }
+        } else if (r.type == 0x0207 && stringRow > 0 && r.len >= 3) {
+            const int count = qFromLittleEndian<quint16>(r.body);
+            const bool wide = quint8(r.body[2]) & 0x01;
+            QString text = biffChars(r.body + 3, r.len - 3, count, wide);
+            // A long result continues in CONTINUE records, each starting with its own option byte.
+            Record more;
+            RecordWalker peek = cells;
+            while (text.size() < count && peek.next(&more) && more.type == 0x003C && more.len >= 1) {
+                text += biffChars(more.body + 1, more.len - 1, count - int(text.size()),
+                                  quint8(more.body[0]) & 1);
+                cells = peek;
+            }
+            sheet->setText(stringRow, stringCol, text);
+            stringRow = 0;
+        } else if (r.type == 0x0205 && r.len >= 8) {
+            const int row = qFromLittleEndian<quint16>(r.body) + 1;
+            const int col = qFromLittleEndian<quint16>(r.body + 2) + 1;
+            const quint8 value = quint8(r.body[6]);
+            if (r.body[7] == 0)
+                sheet->setText(row, col, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            else
+                sheet->setText(row, col, errorText(value));
+        }
+    }
+}
+
 struct FreexlHandle {
     const void* handle = nullptr;
     ~FreexlHandle() {
@@ -120,6 +244,7 @@ SheetReadResult readXls(const QString& path) {
             result.sheet.setText(int(r) + 1, int(c) + 1, text);
         }
     }
+    readFormulaResults(stream.data, &result.sheet);
     result.ok = true;
     return result;
 }
