@@ -73,8 +73,10 @@ std::optional<int> scoreTenths(const QString& text, TenthsRounding rounding) {
         if (tenths > kLimit) return std::nullopt;
         return int(m.captured(1) == QLatin1String("-") ? -tenths : tenths);
     }
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
+    const double v = c.toDouble(text, &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     const double scaled = v * 10.0;
     const double r = rounding == TenthsRounding::Truncate ? std::trunc(scaled) : std::nearbyint(scaled);

@@ -42,6 +42,23 @@ struct Task : test::TaskFixture {
     }
 };
 
+TEST(BatchModify, ScoreTextsAsTenths) {
+    const struct {
+        const char* text;
+        std::optional<int> truncated, halfEven;
+    } cases[] = {
+        {"85.5", 855, 855},      {"85.55", 855, 856},    {"85.25", 852, 852}, {"85.75", 857, 858},
+        {"85.250001", 852, 853}, {"-85.25", -852, -852}, {"-5", -50, -50},    {"0.05", 0, 0},
+        {"0.15", 1, 2},          {".5", 5, 5},           {"+7.", 70, 70},     {"1e2", 1000, 1000},
+        {"abc", {}, {}},         {"", {}, {}},           {".", {}, {}},       {"1,000", {}, {}},
+        {"99999999999", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scoreTenths(S(c.text), TenthsRounding::Truncate), c.truncated) << c.text;
+        EXPECT_EQ(scoreTenths(S(c.text), TenthsRounding::HalfEven), c.halfEven) << c.text;
+    }
+}
+
 TEST(BatchModify, TemplateHoldsTheTickedEntriesInListOrder) {
     Task task;
     EXPECT_EQ(templateEntries(task.db()),
