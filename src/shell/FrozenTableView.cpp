@@ -1,7 +1,6 @@
 #include "shell/FrozenTableView.h"
 
 #include <QAbstractItemDelegate>
-#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -123,16 +122,17 @@ void FrozenTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 namespace qhfb {
 
 void FrozenTableView::commitEditor() {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) return;
     for (QTableView* v : {static_cast<QTableView*>(this), frozen_}) {
-        if (!v->viewport()->isAncestorOf(focus)) continue;
-        QWidget* editor = focus;
-        while (editor->parentWidget() != v->viewport()) editor = editor->parentWidget();
-        // commitData and closeEditor are the views' own slots for an editor that finishes.
-        QMetaObject::invokeMethod(v, "commitData", Q_ARG(QWidget*, editor));
-        QMetaObject::invokeMethod(v, "closeEditor", Q_ARG(QWidget*, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        // An open cell editor is a direct child of the view's viewport.
+        const auto editors = v->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* editor : editors) {
+            if (!editor->isVisible()) continue;
+            // commitData and closeEditor are the views' own slots for an editor that finishes.
+            QMetaObject::invokeMethod(v, "commitData", Q_ARG(QWidget*, editor));
+            QMetaObject::invokeMethod(
+                v, "closeEditor", Q_ARG(QWidget*, editor),
+                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
     }
 }
 
