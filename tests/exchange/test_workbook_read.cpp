@@ -5,6 +5,8 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtEndian>
 #include <functional>
 #include <utility>
@@ -362,5 +364,90 @@ TEST(WorkbookRead, HostileXlsFilesAreRefused) {
         const SheetReadResult r = readFirstSheet(path);
         EXPECT_FALSE(r.ok) << path.toStdString();
         EXPECT_EQ(r.error, QString::fromUtf16(message)) << path.toStdString();
+    }
+}
+
+TEST(WorkbookRead, SheetsWrittenByOtherProgramsAtTestTime) {
+    // The same cells written by the npm package `xlsx` (small and large .xls, .xlsx with and without a
+    // shared string table) and by LibreOffice (from a CSV) read back alike.
+    const QString whyNode = test::sheetJsUnavailable();
+    const QString whyLo = test::libreOfficeUnavailable();
+    if (!whyNode.isEmpty() && !whyLo.isEmpty()) GTEST_SKIP() << whyNode.toStdString();
+    test::TempDir dir;
+    struct Cell {
+        int row, col;
+        QString text;
+        bool number;
+    };
+    std::vector<Cell> cells = {{1, 1, QStringLiteral("姓名"), false},
+                               {1, 2, QStringLiteral("语文"), false},
+                               {1, 4, QStringLiteral("备注 & <注>"), false}};
+    const char* numbers[] = {"101", "97.5", "0.1", "-3.25", "123456789", "85.25", "0"};
+    for (int r = 2; r <= 400; ++r) {
+        cells.push_back({r, 1, QStringLiteral("学生%1").arg(r), false});
+        cells.push_back({r, 2, QString::fromLatin1(numbers[r % 7]), true});
+        if (r % 3 == 0) cells.push_back({r, 4, QStringLiteral("男"), false});
+    }
+    auto expectCells = [&](const QString& path, int lastRow) {
+        SCOPED_TRACE(path.toStdString());
+        const SheetReadResult r = readFirstSheet(path);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.sheet.rowCount(), lastRow);
+        EXPECT_EQ(r.sheet.columnCount(), 4);
+        for (const Cell& c : cells) {
+            if (c.row > lastRow) continue;
+            ASSERT_EQ(r.sheet.text(c.row, c.col), c.text) << c.row << "," << c.col;
+        }
+        EXPECT_TRUE(r.sheet.isEmpty(2, 3));
+        EXPECT_TRUE(r.sheet.isEmpty(2, 4));
+    };
+
+    if (whyNode.isEmpty()) {
+        auto json = [&](int lastRow) {
+            QJsonArray all;
+            for (const Cell& c : cells) {
+                if (c.row > lastRow) continue;
+                all.append(
+                    QJsonArray{c.row, c.col, c.number ? QJsonValue(c.text.toDouble()) : QJsonValue(c.text)});
+            }
+            return QJsonDocument(all).toJson(QJsonDocument::Compact);
+        };
+        const QString tool = QStringLiteral(QHFB_SOURCE_DIR "/tests/exchange/tools/write_sheet.js");
+        struct Made {
+            const char* name;
+            const char* type;
+            const char* sst;
+            int lastRow;
+        };
+        for (const Made& m :
+             {Made{"small.xls", "biff8", "true", 3}, Made{"large.xls", "biff8", "true", 400},
+              Made{"inline.xlsx", "xlsx", "false", 400}, Made{"shared.xlsx", "xlsx", "true", 400}}) {
+            const QString path = dir.path(m.name);
+            const test::ToolRun run = test::runTool(
+                QStringLiteral("node"), {tool, path, QString::fromLatin1(m.type), QString::fromLatin1(m.sst)},
+                json(m.lastRow));
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            expectCells(path, m.lastRow);
+        }
+    }
+    if (whyLo.isEmpty()) {
+        QString csv;
+        for (int r = 1; r <= 400; ++r) {
+            QStringList line(4);
+            for (const Cell& c : cells)
+                if (c.row == r) line[c.col - 1] = c.text;
+            csv += line.join(u',') + u'\n';
+        }
+        QFile f(dir.path("sheet.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv.toUtf8());
+        f.close();
+        for (const char* filter : {"xls:MS Excel 97", "xlsx:Calc MS Excel 2007 XML"}) {
+            const QString out =
+                test::convertWithLibreOffice(dir.path("sheet.csv"), QString::fromLatin1(filter), dir.root(),
+                                             QStringLiteral("CSV:44,34,76,1"));
+            ASSERT_FALSE(out.isEmpty()) << filter;
+            expectCells(out, 400);
+        }
     }
 }
