@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev-tools
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui nodejs
 )
 
 missing=()
@@ -25,6 +25,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ships inside some Node.js builds and as its own Debian package with others.
+if command -v node >/dev/null 2>&1 && ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm \
+    || echo "npm unavailable: tests that use the npm package xlsx will be skipped"
 fi
 
 # The npm package `xlsx` serves the tests as an independent workbook reader.
