@@ -354,8 +354,15 @@ TEST(WorkbookRead, HostileXlsFilesAreRefused) {
     of.write(other);
     of.close();
 
+    // A password-protected .xlsx: a compound file holding the encrypted package.
+    QFile pf(dir.path("protected.xlsx"));
+    ASSERT_TRUE(pf.open(QIODevice::WriteOnly));
+    pf.write(workbook::writeCompoundFile(QStringLiteral("EncryptedPackage"), QByteArray(5000, 'x')));
+    pf.close();
+
     const std::vector<std::pair<QString, const char16_t*>> cases = {
         {huge, u"无法读取Excel文件：工作表太大。"},
+        {dir.path("protected.xlsx"), u"无法读取Excel文件：文件有密码保护。"},
         {encrypted, u"无法读取Excel文件：文件有密码保护。"},
         {dir.path("looped.xls"), u"无法读取Excel文件：文件已损坏。"},
         {dir.path("word.xls"), u"无法读取Excel文件：不是Excel工作簿。"},

@@ -110,13 +110,13 @@ public:
             std::vector<quint32> miniFat(miniFatBytes.size() / 4);
             for (size_t i = 0; i < miniFat.size(); ++i) miniFat[i] = u32(miniFatBytes, qint64(i) * 4);
             quint32 s = start;
-            qint64 guard = 0;
+            std::vector<bool> visited(miniFat.size(), false);
             while (data.size() < size) {
-                if (s >= miniFat.size() || ++guard > qint64(miniFat.size()) ||
-                    (qint64(s) + 1) * 64 > ministream.size()) {
+                if (s >= miniFat.size() || visited[s] || (qint64(s) + 1) * 64 > ministream.size()) {
                     out.error = kDamaged;
                     return out;
                 }
+                visited[s] = true;
                 data.append(ministream.constData() + qint64(s) * 64, 64);
                 s = miniFat[s];
             }

@@ -185,7 +185,14 @@ SheetReadResult readXls(const QString& path) {
 
     const CompoundStream stream =
         readCompoundStream(bytes, QStringLiteral("Workbook"), QStringLiteral("Book"));
-    if (!stream.ok) return readFailure(stream.error);
+    if (!stream.ok) {
+        // A password-protected .xlsx is a compound file holding the encrypted package.
+        if (stream.error == kNotWorkbook &&
+            readCompoundStream(bytes, QStringLiteral("EncryptedPackage"), QStringLiteral("EncryptedPackage"))
+                .ok)
+            return readFailure(kEncrypted);
+        return readFailure(stream.error);
+    }
     const QString refused = checkRecords(stream.data);
     if (!refused.isEmpty()) return readFailure(refused);
 

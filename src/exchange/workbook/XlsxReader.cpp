@@ -261,7 +261,6 @@ SheetReadResult readXlsx(const QString& path) {
     }
     PartStatus status = readPart(archive.zip, workbookPart, &xml);
     if (status != PartStatus::Ok) return fail(status);
-    if (xml.contains("encryptedKey")) return readFailure(kEncrypted);
 
     // The first <sheet> in workbook order, and its relationship id.
     QString firstSheetId;
