@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/Prompts.h"
+#include "exchange/Workbook.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -82,6 +84,16 @@ std::optional<int> scoreTenths(const QString& text, TenthsRounding rounding) {
     const double r = rounding == TenthsRounding::Truncate ? std::trunc(scaled) : std::nearbyint(scaled);
     if (std::fabs(r) > double(kLimit)) return std::nullopt;
     return int(r);
+}
+
+bool openImportSheet(const QString& path, Prompts& prompts, SheetData* sheet) {
+    SheetReadResult r = readFirstSheet(path);
+    if (!r.ok) {
+        prompts.message(r.error);
+        return false;
+    }
+    *sheet = std::move(r.sheet);
+    return true;
 }
 
 void setTeshuField(Database& db, int stuId, const QString& field, int value) {

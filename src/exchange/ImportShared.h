@@ -8,6 +8,8 @@
 namespace qhfb {
 
 class Database;
+class Prompts;
+class SheetData;
 
 // The filter of every open dialog of the imports.
 inline const QString kExcelOpenFilter = QStringLiteral("excel表格(*.xls ; *.xlsx)|*.xls;*.xlsx");
@@ -52,6 +54,10 @@ std::optional<int> scoreTenths(const QString& text, TenthsRounding rounding);
 
 // Stored tenths as the number a person reads (855 -> 85.5).
 inline double tenthsValue(qint64 tenths) { return double(tenths) / 10.0; }
+
+// Reads the first sheet of the workbook an import window opened; a file that is not a readable
+// workbook is told through `prompts` with the reader's message, and nothing is read.
+bool openImportSheet(const QString& path, Prompts& prompts, SheetData* sheet);
 
 // Writes a teshu field of a student: edits the student's first record or appends one.
 void setTeshuField(Database& db, int stuId, const QString& field, int value);

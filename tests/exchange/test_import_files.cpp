@@ -205,9 +205,12 @@ TEST(ImportFiles, FilesThatAreNoWorkbookAreRefusedWithAMessage) {
     g.resize(g.size() / 3);
     g.close();
     for (const QString& p : {text, good, dir.path(S("没有.xls"))}) {
-        const SheetReadResult r = readFirstSheet(p);
-        EXPECT_FALSE(r.ok) << p.toStdString();
-        EXPECT_FALSE(r.error.isEmpty());
+        ScriptedPrompts prompts;
+        SheetData sheet;
+        EXPECT_FALSE(openImportSheet(p, prompts, &sheet)) << p.toStdString();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_FALSE(prompts.shown[0].isEmpty());
+        EXPECT_EQ(sheet.rowCount(), 0);
     }
 }
 
