@@ -114,7 +114,11 @@ QByteArray xf(bool style, quint8 paletteIndex) {
 
 // Shared string table, split into CONTINUE records at the record size limit. A string's header never
 // straddles two records; its characters may, the continuing record then starting with an option byte.
+// The EXTSST record after it points at the first string of every bucket. `out` starts the stream.
 void sharedStrings(QByteArray& out, const QStringList& strings, quint32 total) {
+    const int perBucket = std::max(8, int(strings.size() / 128 + 1));
+    Bytes ext;
+    ext.u16(quint16(perBucket));
     QByteArray body;
     quint16 type = 0x00FC;
     auto flush = [&]() {
@@ -126,8 +130,14 @@ void sharedStrings(QByteArray& out, const QStringList& strings, quint32 total) {
     head.u32(total);
     head.u32(quint32(strings.size()));
     body = head.data();
-    for (const QString& s : strings) {
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        const QString& s = strings.at(i);
         if (body.size() + 3 + 2 > kMaxRecordBody) flush();
+        if (i % perBucket == 0) {
+            ext.u32(quint32(out.size() + 4 + body.size()));  // where the string starts in the stream
+            ext.u16(quint16(4 + body.size()));               // and within its record
+            ext.u16(0);
+        }
         Bytes h;
         h.u16(quint16(s.size()));
         h.u8(1);
@@ -150,6 +160,7 @@ void sharedStrings(QByteArray& out, const QStringList& strings, quint32 total) {
         }
     }
     flush();
+    record(out, 0x00FF, ext.data());
 }
 
 quint32 colourDistance(quint32 a, quint32 b) {
