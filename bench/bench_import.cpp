@@ -2,6 +2,7 @@
 // a description, a pre-assigned class) from .xlsx and from .xls: reading the workbook, checking the
 // sheet and storing it as a re-import.
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 
 #include "BenchUtil.h"
@@ -44,20 +45,23 @@ int main() {
     }
     for (const QString& path : {xlsx, xls}) {
         int stored = 0;
-        double readMs = 0;
+        std::vector<double> reads;
         const double ms = bench::medianMs(5, [&] {
             QElapsedTimer t;
             t.start();
             const SheetReadResult sheet = readFirstSheet(path);
-            readMs = double(t.nsecsElapsed()) / 1e6;
+            reads.push_back(double(t.nsecsElapsed()) / 1e6);
             ScriptedPrompts prompts;
             const StudentSheetCheck check =
                 checkStudentSheet(sheet.sheet, task.db(), StudentImportMode::Reimport, prompts);
             stored = storeStudents(task.db(), check, prompts);
         });
+        std::sort(reads.begin(), reads.end());
         std::printf(
-            "import 10000 students x 12 columns from %s: median %.1f ms (last read %.1f ms), %d stored\n",
-            qPrintable(path.section(QLatin1Char('.'), -1)), ms, readMs, stored);
+            "import 10000 students x 12 columns from %s: median %.1f ms (reading the workbook: median %.1f "
+            "ms), "
+            "%d stored\n",
+            qPrintable(path.section(QLatin1Char('.'), -1)), ms, reads[reads.size() / 2], stored);
     }
     return 0;
 }
