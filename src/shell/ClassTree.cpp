@@ -97,6 +97,11 @@ ClassTree::ClassTree(TaskStore& store, WorkingSet& ws, Prompts& prompts, QWidget
     btnDelLb_ = new QPushButton(QStringLiteral("删除"), pnlBanBot_);
     btnDelLb_->setObjectName(QStringLiteral("btnDelLb"));
     btnDelLb_->setToolTip(QStringLiteral("删除所选的年级或班级"));
+    // The panel opens 233 pixels wide: let the buttons and the find box give way below their hints.
+    for (QWidget* w : {static_cast<QWidget*>(btnNewLb_), static_cast<QWidget*>(btnRenLb_),
+                       static_cast<QWidget*>(btnDelLb_), static_cast<QWidget*>(btnFnBan)})
+        w->setMinimumWidth(56);
+    edtFn_->setMinimumWidth(40);
     bot->addWidget(btnNewLb_);
     bot->addWidget(btnRenLb_);
     bot->addWidget(btnDelLb_);

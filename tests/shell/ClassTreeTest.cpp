@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -102,6 +103,31 @@ TEST_F(TreeCase, RenameRules) {
                            {QStringLiteral("一二三四五六七八九十")}),
               5);
     EXPECT_EQ(gradeName(school.chuyi), QStringLiteral("一二三四五六七八九十"));
+}
+
+TEST_F(TreeCase, InPlaceRenameThroughTheEditor) {
+    tree->selectNode(tree->indexOf(2, school.ban2));
+    QTest::mouseClick(tree->findChild<QPushButton*>(QStringLiteral("btnRenLb")), Qt::LeftButton);
+    auto* editor = tree->tree()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("1班"));  // taken in this grade
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor posts its text on the next turn of the event loop
+    EXPECT_EQ(s.prompts.shown, QStringList{treerules::classNameTaken(QStringLiteral("1班"))});
+    EXPECT_EQ(tree->nodeText(tree->indexOf(2, school.ban2)), QStringLiteral("2班"));
+
+    QTest::mouseClick(tree->findChild<QPushButton*>(QStringLiteral("btnRenLb")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the first editor is gone
+    editor = tree->tree()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("实验班"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor posts its text on the next turn of the event loop
+    EXPECT_EQ(s.w->store()
+                  .db()
+                  .scalar(QStringLiteral("select banName from ban where banid=?"), {school.ban2})
+                  .toString(),
+              QStringLiteral("实验班"));
 }
 
 TEST_F(TreeCase, DeleteRefusalsAndTheLastClassOfAGrade) {

@@ -103,6 +103,45 @@ TEST(Startup, CommandLineFileSkipsWelcomeAndCloseMarksIt) {
     EXPECT_EQ(recent.entry(0), school.fx.path());
 }
 
+TEST(Startup, RecentFileThatFailsToOpenEndsWithoutSaving) {
+    School school;
+    TempDir program;
+    const QString junk = program.path(QStringLiteral("junk.qhfb"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no task file");
+    f.close();
+    Shell s(program.root());
+    ASSERT_TRUE(s.w->openTask(junk) == false);
+    ASSERT_TRUE(s.w->openTask(school.fx.path()));
+    s.w->store().recentFiles().setPaths({school.fx.path(), junk});
+    s.w->MnOpenFileClick(QStringLiteral("MnOpenFile1001"));
+    EXPECT_EQ(s.prompts.shown.last(), msg::notTaskFile(junk));
+    EXPECT_FALSE(s.w->isVisible());
+    EXPECT_TRUE(s.w->store().noSave());
+    EXPECT_FALSE(QFile::exists(iniPathFor(program.root())));
+}
+
+TEST(Startup, CollapseHandleAndLinks) {
+    School school;
+    TempDir program;
+    Shell s(program.root());
+    ASSERT_TRUE(s.w->openTask(school.fx.path()));
+    EXPECT_FALSE(s.w->leftPanelCollapsed());
+    QTest::mouseClick(s.w->findChild<QToolButton*>(QStringLiteral("pnlcb")), Qt::LeftButton);
+    EXPECT_TRUE(s.w->leftPanelCollapsed());
+    s.w->toggleLeftPanel();
+    EXPECT_EQ(s.w->findChild<QWidget*>(QStringLiteral("pnlLeft"))->width(), 233);
+
+    QTest::mouseClick(s.w->findChild<QToolButton*>(QStringLiteral("btnHelp")), Qt::LeftButton);
+    QTest::mouseClick(s.w->findChild<QLabel*>(QStringLiteral("statDb")), Qt::LeftButton);
+    EXPECT_EQ(s.opened, (QStringList{QStringLiteral("https://update.invalid/fbhelp/7.html"),
+                                     QStringLiteral("https://update.invalid/fb.html")}));
+    EXPECT_TRUE(s.w->findChild<QLabel*>(QStringLiteral("statDb"))
+                    ->text()
+                    .endsWith(QStringLiteral("版本：5.21 <2024.9.7>")));
+}
+
 TEST(Startup, OpeningANonTaskFileKeepsTheOpenOne) {
     School school;
     TempDir program;
