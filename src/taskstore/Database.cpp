@@ -86,6 +86,9 @@ void Database::open(const QString& path, bool exclusive, bool create) {
     path_ = path;
     try {
         sqlite3_extended_result_codes(db_, 1);
+        // A double-quoted name that is no column must fail, not turn silently into a text literal.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         execScript(QStringLiteral("PRAGMA foreign_keys=ON"));
         if (exclusive) {
             // Take the lock now and keep it: a second process fails on its first statement.
