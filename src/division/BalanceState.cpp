@@ -2,9 +2,11 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <thread>
 
 #include "taskstore/Database.h"
@@ -14,7 +16,16 @@ namespace qhfb {
 namespace {
 const QString kInSchool = QStringLiteral("((state=0) or (state is NULL))");
 
-inline std::int64_t roundToInt(double x) { return static_cast<std::int64_t>(std::nearbyint(x)); }
+// Round to nearest, halves to even. Below 2^52 adding and taking away 2^52 rounds exactly so (in the
+// default rounding mode), without a library call in the innermost loop.
+inline std::int64_t roundToInt(double x) {
+    constexpr double kShift = 4503599627370496.0;  // 2^52
+    if (x >= 0 && x < kShift) {
+        const double shifted = x + kShift;
+        return static_cast<std::int64_t>(shifted - kShift);
+    }
+    return static_cast<std::int64_t>(std::nearbyint(x));
+}
 inline std::int64_t absl(std::int64_t x) { return x < 0 ? -x : x; }
 inline int ceilShare(int count, int classes) { return (count + classes - 1) / classes; }
 
@@ -38,6 +49,14 @@ struct BalanceState::PairTables {
         std::vector<double> othersMax, othersMin;  // [pa * (B + 1) + pb]: classes other than pa, pb
         std::vector<unsigned char> leave, arrive;  // outline tests by class position (layer bits)
         int top10, top20, bottom10;                // the grade's lines
+        // Class averages after a change of the class sum by d, for every d in -reach..reach, so
+        // that a pair costs no division: [k * (2 * reach + 1) + reach + d].
+        int reach = -1;
+        std::vector<double> after;
+        double averageAfter(int k, int count, int d) const {
+            if (reach >= 0) return after[static_cast<size_t>(k) * (2 * reach + 1) + reach + d];
+            return count > 0 ? static_cast<double>(sum[k] + d) / count : 0.0;
+        }
     };
     struct Text {
         int f;
@@ -57,6 +76,34 @@ struct BalanceState::PairTables {
     std::vector<unsigned char> sl;  // layer bits, same index
     std::vector<int> tv;            // [i * texts + ti]
 
+    // Builds the average tables once the students are known, when the pairs to cost outnumber the
+    // table cells.
+    void finish(std::int64_t pairs) {
+        const size_t ns = scores.size();
+        for (size_t si = 0; si < ns; ++si) {
+            Score& sc = scores[si];
+            sc.reach = -1;
+            if (stu.empty()) continue;
+            int lo = sv[si], hi = sv[si];
+            for (size_t i = 0; i < stu.size(); ++i) {
+                lo = std::min(lo, sv[i * ns + si]);
+                hi = std::max(hi, sv[i * ns + si]);
+            }
+            const std::int64_t reach = static_cast<std::int64_t>(hi) - lo;
+            const std::int64_t span = 2 * reach + 1;
+            if (reach > 20000 || span * B * 2 > pairs) continue;
+            sc.reach = static_cast<int>(reach);
+            sc.after.assign(static_cast<size_t>(span) * (B + 1), 0.0);
+            for (int k = 1; k <= B; ++k) {
+                double* row = sc.after.data() + static_cast<size_t>(k) * span + reach;
+                const int count = sc.cnt[k];
+                if (count <= 0) continue;
+                for (int d = -sc.reach; d <= sc.reach; ++d)
+                    row[d] = static_cast<double>(sc.sum[k] + d) / count;
+            }
+        }
+    }
+
     void addStudent(const BalanceState& st, int s) {
         stu.push_back(s);
         pos.push_back(st.ws_.banXu[st.stuBan[s]]);
@@ -66,6 +113,123 @@ struct BalanceState::PairTables {
             sl.push_back(static_cast<unsigned char>(layerBits(v, sc.top10, sc.top20, sc.bottom10)));
         }
         for (const Text& t : texts) tv.push_back(st.stuVal[s][t.f]);
+    }
+
+    // The cost of the pair, or false as soon as it is sure to exceed `limit`; rest[k] is a lower
+    // bound of the terms from item k on (scores first, then texts).
+    bool costWithin(int i1, int i2, const std::int64_t* rest, std::int64_t limit, std::int64_t& out) const {
+        const int pa = pos[i1], pb = pos[i2];
+        const size_t ns = scores.size(), nt = texts.size();
+        std::int64_t total = 0;
+        const size_t pairIdx = static_cast<size_t>(pa) * (B + 1) + pb;
+        for (size_t si = 0; si < ns; ++si) {
+            const Score& sc = scores[si];
+            const int v1 = sv[i1 * ns + si], v2 = sv[i2 * ns + si];
+            const int ca = sc.cnt[pa], cb = sc.cnt[pb];
+            const double na = sc.averageAfter(pa, ca, v2 - v1);
+            const double nb = sc.averageAfter(pb, cb, v1 - v2);
+            double hi = sc.othersMax[pairIdx], lo = sc.othersMin[pairIdx];
+            if (na > hi) hi = na;
+            if (nb > hi) hi = nb;
+            if (na < lo) lo = na;
+            if (nb < lo) lo = nb;
+            std::int64_t term = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
+            const unsigned l1 = sl[i1 * ns + si], l2 = sl[i2 * ns + si];
+            if ((l1 & ~l2 & sc.leave[pa] & sc.arrive[pb]) || (l2 & ~l1 & sc.leave[pb] & sc.arrive[pa]))
+                term *= 100;
+            total += term;
+            if (total + rest[si + 1] > limit) return false;
+        }
+        for (size_t ti = 0; ti < nt; ++ti) {
+            const Text& t = texts[ti];
+            const int v1 = tv[i1 * nt + ti], v2 = tv[i2 * nt + ti];
+            std::int64_t d = t.total;
+            if (v1 != v2) {
+                const size_t w = static_cast<size_t>(t.values) + 1;
+                if (v1 >= 1 && v1 <= t.values) d += t.down[pa * w + v1] + t.up[pb * w + v1];
+                if (v2 >= 1 && v2 <= t.values) d += t.up[pa * w + v2] + t.down[pb * w + v2];
+            }
+            total += roundToInt(t.w * static_cast<double>(d));
+            if (total + rest[ns + ti + 1] > limit) return false;
+        }
+        out = total;
+        return true;
+    }
+
+    // The costs (whole-grade kind) of stu[i] with every later student of another class, in order,
+    // into out; returns how many. The same arithmetic as cost(), with everything of stu[i] hoisted.
+    size_t costRow(int i, std::int64_t* out) const {
+        constexpr size_t kMax = 16;
+        const size_t ns = scores.size(), nt = texts.size();
+        const int m = static_cast<int>(stu.size());
+        const int pa = pos[i];
+        size_t n = 0;
+        if (ns > kMax || nt > kMax) {
+            for (int i2 = i + 1; i2 < m; ++i2)
+                if (pos[i2] != pa) out[n++] = cost(i, i2);
+            return n;
+        }
+        const size_t width = static_cast<size_t>(B) + 1;
+        int v1[kMax], ca[kMax];
+        unsigned l1[kMax], leaveA[kMax], arriveA[kMax];
+        const double *maxRow[kMax], *minRow[kMax];
+        for (size_t si = 0; si < ns; ++si) {
+            const Score& sc = scores[si];
+            v1[si] = sv[i * ns + si];
+            l1[si] = sl[i * ns + si];
+            ca[si] = sc.cnt[pa];
+            leaveA[si] = sc.leave[pa];
+            arriveA[si] = sc.arrive[pa];
+            maxRow[si] = sc.othersMax.data() + pa * width;
+            minRow[si] = sc.othersMin.data() + pa * width;
+        }
+        int tv1[kMax];
+        const std::int64_t *downA[kMax], *upA[kMax];
+        for (size_t ti = 0; ti < nt; ++ti) {
+            const Text& t = texts[ti];
+            const size_t vw = static_cast<size_t>(t.values) + 1;
+            tv1[ti] = tv[i * nt + ti];
+            downA[ti] = t.down.data() + pa * vw;
+            upA[ti] = t.up.data() + pa * vw;
+        }
+        for (int i2 = i + 1; i2 < m; ++i2) {
+            const int pb = pos[i2];
+            if (pb == pa) continue;
+            std::int64_t total = 0;
+            const int* v2s = sv.data() + static_cast<size_t>(i2) * ns;
+            const unsigned char* l2s = sl.data() + static_cast<size_t>(i2) * ns;
+            for (size_t si = 0; si < ns; ++si) {
+                const Score& sc = scores[si];
+                const int v2 = v2s[si];
+                const double na = sc.averageAfter(pa, ca[si], v2 - v1[si]);
+                const double nb = sc.averageAfter(pb, sc.cnt[pb], v1[si] - v2);
+                double hi = maxRow[si][pb], lo = minRow[si][pb];
+                if (na > hi) hi = na;
+                if (nb > hi) hi = nb;
+                if (na < lo) lo = na;
+                if (nb < lo) lo = nb;
+                std::int64_t term = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
+                const unsigned l2 = l2s[si];
+                if ((l1[si] & ~l2 & leaveA[si] & sc.arrive[pb]) ||
+                    (l2 & ~l1[si] & sc.leave[pb] & arriveA[si]))
+                    term *= 100;
+                total += term;
+            }
+            const int* t2s = tv.data() + static_cast<size_t>(i2) * nt;
+            for (size_t ti = 0; ti < nt; ++ti) {
+                const Text& t = texts[ti];
+                const int a = tv1[ti], b = t2s[ti];
+                std::int64_t d = t.total;
+                if (a != b) {
+                    const size_t vw = static_cast<size_t>(t.values) + 1;
+                    if (a >= 1 && a <= t.values) d += downA[ti][a] + t.up[pb * vw + a];
+                    if (b >= 1 && b <= t.values) d += upA[ti][b] + t.down[pb * vw + b];
+                }
+                total += roundToInt(t.w * static_cast<double>(d));
+            }
+            out[n++] = total;
+        }
+        return n;
     }
 
     std::int64_t cost(int i1, int i2) const {
@@ -78,8 +242,8 @@ struct BalanceState::PairTables {
             const Score& sc = scores[si];
             const int v1 = sv[i1 * ns + si], v2 = sv[i2 * ns + si];
             const int ca = sc.cnt[pa], cb = sc.cnt[pb];
-            const double na = ca > 0 ? static_cast<double>(sc.sum[pa] - v1 + v2) / ca : 0.0;
-            const double nb = cb > 0 ? static_cast<double>(sc.sum[pb] - v2 + v1) / cb : 0.0;
+            const double na = sc.averageAfter(pa, ca, v2 - v1);
+            const double nb = sc.averageAfter(pb, cb, v1 - v2);
             double hi = sc.othersMax[pairIdx], lo = sc.othersMin[pairIdx];
             if (na > hi) hi = na;
             if (nb > hi) hi = nb;
@@ -513,21 +677,11 @@ void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
     }
 }
 
-void BalanceState::getGP(int jiId) {
-    PairTables t;
-    buildTables(t, jiId, false);
-    int hookCalls = 0;
-    for (int s = 1; s <= ws_.stuMax; ++s) {
-        const int c = stuBan[s];
-        if (c <= 0 || c > ws_.banMax || ws_.banJi[c] != jiId) continue;
-        ++hookCalls;
-        if (!stuFixed[s]) t.addStudent(*this, s);
-    }
-    if (showHook)
-        for (int k = 0; k < hookCalls; ++k) showHook();
+void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
 
-    // Pairs are numbered s1 ascending, then s2 ascending; offs[i] is the number of the first pair of s1 =
-    // stu[i].
+// Every pair's cost in enumeration order (s1 ascending, then s2 ascending), then the pair the
+// quicksort leaves at index 0. Returns that pair's number; minCost is its cost.
+std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& minCost) {
     const int m = static_cast<int>(t.stu.size());
     std::vector<std::int64_t> offs(static_cast<size_t>(m) + 1, 0);
     {
@@ -540,23 +694,14 @@ void BalanceState::getGP(int jiId) {
         for (int i = 0; i < m; ++i) offs[i + 1] = offs[i] + count[i];
     }
     const std::int64_t total = offs[m];
-    if (total == 0) {
-        fillNoCandidate();
-        return;
-    }
+    if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
     costBuf_.resize(static_cast<size_t>(total));
-
     auto work = [&](int i0, int i1, MinTally& tally) {
         for (int i = i0; i < i1; ++i) {
-            std::int64_t idx = offs[i];
-            const int pi = t.pos[i];
-            for (int i2 = i + 1; i2 < m; ++i2) {
-                if (t.pos[i2] == pi) continue;
-                const std::int64_t c = t.cost(i, i2);
-                costBuf_[static_cast<size_t>(idx)] = c;
-                tally.add(c, idx);
-                ++idx;
-            }
+            const std::int64_t from = offs[i];
+            const size_t n = t.costRow(i, costBuf_.data() + from);
+            for (size_t k = 0; k < n; ++k)
+                tally.add(costBuf_[static_cast<size_t>(from) + k], from + static_cast<std::int64_t>(k));
         }
     };
     int threads = workers > 0
@@ -567,24 +712,22 @@ void BalanceState::getGP(int jiId) {
     if (threads <= 1) {
         work(0, m, tally);
     } else {
-        // Split s1 so that each part has about the same number of pairs.
-        const std::int64_t half = total / 2;
-        const int split = static_cast<int>(std::lower_bound(offs.begin(), offs.end(), half) - offs.begin());
+        const int split =
+            static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
         MinTally other;
         std::thread helper(work, split, m, std::ref(other));
         work(0, split, tally);
         helper.join();
         tally.merge(other);
     }
-
+    minCost = tally.min;
     std::int64_t winner = tally.first;
     if (tally.count > 1) {
-        // Several pairs share the lowest cost: the quicksort's tie order decides.
-        if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
         orderBuf_.resize(static_cast<size_t>(total));
         std::iota(orderBuf_.begin(), orderBuf_.end(), 0);
         winner = quickSortFirst(costBuf_, orderBuf_);
     }
+    // Back from the pair's number to its two students.
     const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), winner) - offs.begin()) - 1;
     std::int64_t rest = winner - offs[i];
     int i2 = i + 1;
@@ -593,7 +736,154 @@ void BalanceState::getGP(int jiId) {
         if (rest == 0) break;
         --rest;
     }
-    setSingleBest(tally.min, t.stu[i], t.stu[i2]);
+    return static_cast<std::int64_t>(i) * m + i2;
+}
+
+void BalanceState::getGP(int jiId, std::int64_t enough) {
+    PairTables t;
+    buildTables(t, jiId, false);
+    int hookCalls = 0;
+    for (int s = 1; s <= ws_.stuMax; ++s) {
+        const int c = stuBan[s];
+        if (c <= 0 || c > ws_.banMax || ws_.banJi[c] != jiId) continue;
+        ++hookCalls;
+        if (!stuFixed[s]) t.addStudent(*this, s);
+    }
+    if (showHook)
+        for (int k = 0; k < hookCalls; ++k) showHook();
+
+    const int m = static_cast<int>(t.stu.size());
+    const int B = t.B;
+    t.finish(static_cast<std::int64_t>(m) * m / 2);
+    std::vector<std::vector<int>> members(static_cast<size_t>(B) + 1);
+    for (int i = 0; i < m; ++i) members[t.pos[i]].push_back(i);
+
+    // A lower bound of every item's term for each pair of classes: a swap can only widen the spread
+    // of the other classes' averages, and it changes a text deviation by at least the cheapest
+    // leaving and joining values present in the two classes.
+    const size_t ns = t.scores.size(), nt = t.texts.size(), ni = ns + nt;
+    std::vector<std::vector<std::vector<char>>> present(
+        nt, std::vector<std::vector<char>>(static_cast<size_t>(B) + 1));
+    for (size_t ti = 0; ti < nt; ++ti) {
+        for (int k = 1; k <= B; ++k) present[ti][k].assign(static_cast<size_t>(t.texts[ti].values) + 1, 0);
+        for (int i = 0; i < m; ++i) {
+            const int v = t.tv[i * nt + ti];
+            if (v >= 1 && v <= t.texts[ti].values) present[ti][t.pos[i]][v] = 1;
+        }
+    }
+    struct ClassPair {
+        int p, q;
+        std::int64_t bound;
+        size_t rest;  // into `rests`
+    };
+    std::vector<ClassPair> classPairs;
+    std::vector<std::int64_t> rests;
+    const size_t width = static_cast<size_t>(B) + 1;
+    for (int p = 1; p <= B; ++p) {
+        if (members[p].empty()) continue;
+        for (int q = p + 1; q <= B; ++q) {
+            if (members[q].empty()) continue;
+            std::vector<std::int64_t> lb(ni + 1, 0);
+            for (size_t si = 0; si < ns; ++si) {
+                const auto& sc = t.scores[si];
+                const double hi = sc.othersMax[p * width + q], lo = sc.othersMin[p * width + q];
+                if (B >= 3) lb[si] = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
+            }
+            for (size_t ti = 0; ti < nt; ++ti) {
+                const auto& tx = t.texts[ti];
+                const size_t vw = static_cast<size_t>(tx.values) + 1;
+                std::int64_t leaveMin = std::numeric_limits<std::int64_t>::max();
+                std::int64_t joinMin = std::numeric_limits<std::int64_t>::max();
+                for (int v = 1; v <= tx.values; ++v) {
+                    if (present[ti][p][v])
+                        leaveMin = std::min(leaveMin, tx.down[p * vw + v] + tx.up[q * vw + v]);
+                    if (present[ti][q][v])
+                        joinMin = std::min(joinMin, tx.up[p * vw + v] + tx.down[q * vw + v]);
+                }
+                std::int64_t d = tx.total;
+                if (leaveMin != std::numeric_limits<std::int64_t>::max() &&
+                    joinMin != std::numeric_limits<std::int64_t>::max())
+                    d += std::min<std::int64_t>(0, leaveMin + joinMin);
+                lb[ns + ti] = roundToInt(tx.w * static_cast<double>(d));
+            }
+            for (size_t k = ni; k-- > 0;) lb[k] += lb[k + 1];
+            classPairs.push_back({p, q, lb[0], rests.size()});
+            rests.insert(rests.end(), lb.begin(), lb.end());
+        }
+    }
+    if (classPairs.empty()) {
+        fillNoCandidate();
+        return;
+    }
+    std::stable_sort(classPairs.begin(), classPairs.end(),
+                     [](const ClassPair& x, const ClassPair& y) { return x.bound < y.bound; });
+
+    // The cheapest pairs, class pair by class pair from the most promising; a class pair or a pair
+    // whose bound already exceeds the cheapest cost found is skipped. Pairs as cheap as the
+    // cheapest are never skipped, so their count is exact.
+    struct Found {
+        std::int64_t min = std::numeric_limits<std::int64_t>::max();
+        std::int64_t count = 0;
+        int i1 = -1, i2 = -1;
+    };
+    std::atomic<std::int64_t> bestSoFar{std::numeric_limits<std::int64_t>::max()};
+    std::atomic<size_t> nextPair{0};
+    auto search = [&](Found& found) {
+        for (;;) {
+            const size_t k = nextPair.fetch_add(1);
+            if (k >= classPairs.size()) return;
+            const ClassPair& cp = classPairs[k];
+            if (cp.bound > bestSoFar.load(std::memory_order_relaxed)) return;  // sorted: the rest is worse
+            const std::int64_t* rest = rests.data() + cp.rest;
+            for (int i1 : members[cp.p]) {
+                std::int64_t limit = bestSoFar.load(std::memory_order_relaxed);
+                if (cp.bound > limit) break;
+                for (int i2 : members[cp.q]) {
+                    std::int64_t c;
+                    if (!t.costWithin(i1, i2, rest, limit, c)) continue;
+                    if (c < found.min) {
+                        found = {c, 1, i1, i2};
+                        std::int64_t cur = bestSoFar.load();
+                        while (c < cur && !bestSoFar.compare_exchange_weak(cur, c)) {
+                        }
+                        limit = bestSoFar.load(std::memory_order_relaxed);
+                    } else if (c == found.min) {
+                        ++found.count;
+                    }
+                }
+            }
+        }
+    };
+    int threads = workers > 0
+                      ? workers
+                      : std::min(2, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    if (static_cast<std::int64_t>(m) * m / 2 < parallelFrom) threads = 1;
+    Found found;
+    if (threads <= 1) {
+        search(found);
+    } else {
+        Found other;
+        std::thread helper(search, std::ref(other));
+        search(found);
+        helper.join();
+        if (other.min < found.min)
+            found = other;
+        else if (other.min == found.min)
+            found.count += other.count;
+    }
+    if (found.count == 1) {
+        const int a = t.stu[found.i1], b = t.stu[found.i2];
+        setSingleBest(found.min, std::min(a, b), std::max(a, b));
+        return;
+    }
+    if (enough >= 0 && found.min >= enough) {
+        // The caller stops here whichever of the equally cheap pairs would win.
+        setSingleBest(found.min, 0, 0);
+        return;
+    }
+    std::int64_t minCost = 0;
+    const std::int64_t code = allPairsWinner(t, minCost);
+    setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
 }
 
 void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
@@ -634,6 +924,7 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     }
     const int m = static_cast<int>(t.stu.size());
     const std::int64_t total = static_cast<std::int64_t>(n1) * (m - n1);
+    t.finish(total);
     if (total == 0) {
         fillNoCandidate();
         return;

@@ -85,6 +85,9 @@ public:
     void getJiSum(int jiId);
     bool isOutLine(int s1, int s2, int fieldXu) const;
     void getGP(int jiId);
+    // The same, for a caller that stops when the best cost is `enough` or more: then the winner of
+    // several equally cheap pairs is not looked for and best() names no students.
+    void getGP(int jiId, std::int64_t enough);
     void getGP_sim(int teshuStu, int frmBan, int toBan);
     void getGP_line(int fieldXu, int topType, int frmBan);
     // Moves one student from class frmBan to toBan in the division state only.
@@ -105,6 +108,7 @@ private:
 
     void buildItems();
     void buildTables(PairTables& t, int jiId, bool lineCost) const;
+    std::int64_t allPairsWinner(const PairTables& t, std::int64_t& minCost);
     void fillNoCandidate();
     void loadNonEmpty(int stuId);
     void setSingleBest(std::int64_t cost, int s1, int s2);

@@ -291,7 +291,7 @@ GradeOutcome Division::fenbanJi(int jiId) {
     {
         std::int64_t previous = -1;
         for (int round = 0; round < st.jiSum[1]; ++round) {
-            st.getGP(j);
+            st.getGP(j, previous);
             const Candidate b = st.best();
             if (previous != -1 && b.cost >= previous) break;
             if (b.stu1 == 0) break;

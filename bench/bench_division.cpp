@@ -1,0 +1,122 @@
+// Division of generated grades: the product engine's median time for a whole fenbanJi per size and,
+// up to 1000 students, its ratio to the plain transcription measured in the same run.
+// Usage: bench_division [--quick] [--reps N] [--product-only] [--only STUDENTS]
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "division/Division.h"
+#include "division/RandomSource.h"
+#include "division/WorkingSet.h"
+#include "support/TaskFixture.h"
+#include "support/reference/ReferenceEngine.h"
+
+using namespace qhfb;
+
+namespace {
+
+void generate(test::TaskFixture& fx, int students, int classes, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Transaction tx(fx.db());
+    fx.addGrade(QStringLiteral("初一"));
+    std::vector<int> cls;
+    for (int k = 0; k < classes; ++k) cls.push_back(fx.addClass(1, QStringLiteral("%1班").arg(k + 1)));
+    fx.setItems({{QStringLiteral("性别"), 1, 1},
+                 {QStringLiteral("语文"), 2, 2},
+                 {QStringLiteral("数学"), 2, 3},
+                 {QStringLiteral("英语"), 2, 4},
+                 {QStringLiteral("等次"), 3, 5},
+                 {QStringLiteral("说明"), 3, 9999}});
+    const QStringList levels{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                             QStringLiteral("D")};
+    for (int i = 0; i < students; ++i) {
+        // Scores around 75 with one decimal, stored times ten.
+        auto score = [&] { return std::clamp(750 + pick(301) - 150 + pick(301) - 150, 0, 1000); };
+        fx.addStudent(QStringLiteral("学生%1").arg(i), QStringLiteral("初一"),
+                      {pick(2) ? QStringLiteral("男") : QStringLiteral("女"), score(), score(), score(),
+                       levels[pick(4)], QStringLiteral("备注")},
+                      0);
+    }
+    tx.commit();
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double runProduct(test::TaskFixture& fx, WorkingSet& ws, std::uint64_t seed) {
+    SeededRandom random(seed);
+    const auto t0 = std::chrono::steady_clock::now();
+    ws.loadStuData(fx.db());
+    ws.loadStuTeshu(fx.db());
+    Division division(ws, fx.db(), random);
+    Transaction tx(fx.db());
+    division.fenbanJi(1);
+    tx.commit();
+    return seconds(t0);
+}
+
+double runReference(test::TaskFixture& fx, WorkingSet& ws, std::uint64_t seed) {
+    SeededRandom random(seed);
+    const auto t0 = std::chrono::steady_clock::now();
+    ws.loadStuData(fx.db());
+    ws.loadStuTeshu(fx.db());
+    test::ReferenceEngine reference(ws, fx.db(), random);
+    Transaction tx(fx.db());
+    reference.fenbanJi(1);
+    tx.commit();
+    return seconds(t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    const bool productOnly = args.contains(QStringLiteral("--product-only"));
+    int reps = quick ? 1 : 3;
+    const int at = static_cast<int>(args.indexOf(QStringLiteral("--reps")));
+    if (at > 0 && at + 1 < args.size()) reps = std::max(1, args[at + 1].toInt());
+
+    struct Size {
+        int students, classes;
+    };
+    const std::vector<Size> sizes{{500, 10}, {1000, 20}, {2000, 40}, {3000, 60}};
+    std::printf("%-10s %-8s %-14s %-16s %-8s\n", "students", "classes", "product (s)", "reference (s)",
+                "ratio");
+    const int onlyAt = static_cast<int>(args.indexOf(QStringLiteral("--only")));
+    const int only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1].toInt() : 0;
+    for (const Size& size : sizes) {
+        if (only > 0 && size.students != only) continue;
+        test::TaskFixture fx;
+        generate(fx, size.students, size.classes, 20261213u + static_cast<unsigned>(size.students));
+        WorkingSet ws;
+        ws.loadAll(fx.db());
+        std::vector<double> product;
+        for (int r = 0; r < reps; ++r)
+            product.push_back(runProduct(fx, ws, 1000 + static_cast<std::uint64_t>(r)));
+        const double p = median(product);
+        if (size.students <= 1000 && !productOnly) {
+            std::vector<double> reference;
+            const int refReps = size.students <= 500 ? reps : 1;
+            for (int r = 0; r < refReps; ++r)
+                reference.push_back(runReference(fx, ws, 1000 + static_cast<std::uint64_t>(r)));
+            const double q = median(reference);
+            std::printf("%-10d %-8d %-14.3f %-16.3f %-8.1f\n", size.students, size.classes, p, q, q / p);
+        } else {
+            std::printf("%-10d %-8d %-14.3f %-16s %-8s\n", size.students, size.classes, p, "-", "-");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
