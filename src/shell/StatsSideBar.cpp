@@ -16,6 +16,47 @@
 
 namespace qhfb {
 
+ChartThumbnail::ChartThumbnail(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("imgChart"));
+    setMinimumHeight(90);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ChartThumbnail::paintEvent(QPaintEvent*) {
+    // A preview of a bar chart; highlighted while the mouse is over it.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = rect().adjusted(2, 2, -3, -3);
+    p.setPen(hover_ ? QColor(0x3b, 0x7d, 0xc4) : QColor(0xc3, 0xcf, 0xdc));
+    p.setBrush(hover_ ? QColor(0xf0, 0xf6, 0xfd) : Qt::white);
+    p.drawRoundedRect(r, 4, 4);
+    const QColor colors[3] = {QColor(0x41, 0x7f, 0xc8), QColor(0xe5, 0x9b, 0x3a), QColor(0x5a, 0xb0, 0x6e)};
+    const int heights[4][3] = {{50, 38, 44}, {42, 52, 36}, {56, 40, 48}, {38, 46, 52}};
+    const int base = r.bottom() - 10;
+    const int groupWidth = (r.width() - 20) / 4;
+    for (int g = 0; g < 4; ++g) {
+        for (int b = 0; b < 3; ++b) {
+            const int x = r.left() + 10 + g * groupWidth + b * (groupWidth / 4);
+            const int h = heights[g][b] * (r.height() - 24) / 56;
+            p.fillRect(QRect(x, base - h, groupWidth / 4 - 2, h), colors[b]);
+        }
+    }
+    p.setPen(QColor(0x90, 0x98, 0xa8));
+    p.drawLine(r.left() + 8, base, r.right() - 8, base);
+}
+
+void ChartThumbnail::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void ChartThumbnail::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void ChartThumbnail::mouseReleaseEvent(QMouseEvent*) { emit clicked(); }
+
 GenderPieWidget::GenderPieWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chartSex"));
     setMinimumHeight(150);
@@ -98,6 +139,10 @@ StatsSideBar::StatsSideBar(TaskStore& store, WorkingSet& ws, QWidget* parent)
     cbbTj_->addItems(layerChoices());
     header(QStringLiteral("分数层统计:"), cbbTj_);
     dbTj2_ = grid(QStringLiteral("dbTj2"));
+    header(QStringLiteral("统计图:（点击查看）"), nullptr);
+    auto* chart = new ChartThumbnail(content);
+    v->addWidget(chart);
+    connect(chart, &ChartThumbnail::clicked, this, &StatsSideBar::chartRequested);
     pieHeader_ = header(QStringLiteral("性别统计:"), nullptr);
     pie_ = new GenderPieWidget(content);
     v->addWidget(pie_);

@@ -14,6 +14,25 @@ class TaskStore;
 struct WorkingSet;
 
 // The gender pie of the side bar, painted directly.
+class ChartThumbnail : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartThumbnail(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {200, 90}; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool hover_ = false;
+};
+
 class GenderPieWidget : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +64,8 @@ public:
 
 signals:
     void layerChanged();
+    // The chart thumbnail was clicked: the statistics detail window.
+    void chartRequested();
 
 private:
     void fill(QTableWidget* grid, const StatTable& table);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "common/Prompts.h"
 #include "shell/ClassTree.h"
 #include "shell/ClassTreeRules.h"
+#include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
 #include "shell/StatsSideBar.h"
 #include "shell/StudentList.h"
@@ -242,7 +244,6 @@ void TForm1::buildCentre() {
         applyVisibility();
     });
     connect(list_, &StudentList::rebuildRequested, this, [this] { reshowDb(selectedNode()); });
-    connect(sideBar_, &StatsSideBar::layerChanged, this, [] {});
 }
 
 bool TForm1::leftPanelCollapsed() const { return splitter_->sizes().value(0) == 0; }
@@ -355,6 +356,16 @@ void TForm1::afterOpen(const OpenResult& result) {
     list_->clear();
     sideBar_->clear();
     applyVisibility();
+}
+
+void TForm1::reshowDbAndGoStuid() {
+    FrozenTableView* view = list_->view();
+    const int firstVisible = view->verticalScrollBar()->value();
+    const int stuId = list_->model()->stuId(list_->currentRow());
+    reshowDb(selectedNode());
+    const int row = list_->model()->rowOfStudent(stuId);
+    if (row >= 0) list_->setCurrentRow(row);
+    view->verticalScrollBar()->setValue(firstVisible);
 }
 
 int TForm1::selectedNode() const {

@@ -70,6 +70,9 @@ public:
 
     // Lists the students of tree node index (reshowDb) with the side bar and the counts.
     void reshowDb(int index);
+    // Lists the selected node again and returns to the student that was current, with the same
+    // first visible row (after a preset has been set).
+    void reshowDbAndGoStuid();
     // Selected tree node, or 0 (the root) when none.
     int selectedNode() const;
     // Shows and hides the controls by what the open task holds and the display switches.

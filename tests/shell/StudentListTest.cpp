@@ -181,6 +181,17 @@ TEST_F(ListCase, WidthsAreSharedByTitleAndKept) {
     EXPECT_EQ(list->view()->columnWidth(model->columnOf(QStringLiteral("语文"))), 123);
 }
 
+TEST_F(ListCase, RebuildReturnsToTheCurrentStudent) {
+    select(1, school.chuyi);
+    list->setCurrentRow(model->rowOfStudent(school.zhaoliu));
+    s.w->store().db().exec(
+        QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,0,0,1,0)"),
+        {school.zhaoliu});
+    s.w->reshowDbAndGoStuid();
+    EXPECT_EQ(model->stuId(list->currentRow()), school.zhaoliu);
+    EXPECT_EQ(model->rowBackground(list->currentRow()), StudentListModel::fromBgr(15263976));
+}
+
 TEST_F(ListCase, SortingByTitleKeepsAcrossRebuilds) {
     select(1, school.chuyi);
     const int yuwen = model->columnOf(QStringLiteral("语文"));
