@@ -125,10 +125,10 @@ TEST(Balance, OutOfLineTable) {
         int mover, other, fromCount, toCount;
         bool out;
     } cases[] = {
-        {0, 1, 6, 7, false},  // 900 is below the top-10 line here
-        {2, 1, 6, 7, true},   // leaves 5 < 6 behind, brings 8 > 7
-        {2, 1, 7, 7, false},  // leaves 6, not below the share
-        {2, 1, 6, 6, false},  // arrives at 7, not above the ceiling
+        {0, 3, 6, 7, false},  // 900 is below the top-10 line here
+        {2, 3, 6, 7, true},   // leaves 5 < 6 behind, brings 8 > 7
+        {2, 3, 7, 7, false},  // leaves 6, not below the share
+        {2, 3, 6, 6, false},  // arrives at 7, not above the ceiling
     };
     for (const Case& c : cases) {
         const int a = st.stuBan[g.ids[c.mover]], b = st.stuBan[g.ids[c.other]];
