@@ -126,6 +126,42 @@ TEST(WorkbookRead, NumberTextIsWhatAGeneralCellShows) {
     for (const auto& [value, text] : cases) EXPECT_EQ(workbook::numberText(value), QString(text)) << value;
 }
 
+TEST(WorkbookRead, DateFormattedCellsReadAsDatesInBothFormats) {
+    for (const char* name : {"sheetjs-dates.xlsx", "sheetjs-dates.xls"}) {
+        const SheetReadResult r = readFirstSheet(fixture(name));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.sheet.text(1, 1), u"2024-09-01 12:00:00") << name;
+        EXPECT_EQ(r.sheet.text(1, 2), u"2010-05-01") << name;
+        EXPECT_EQ(r.sheet.text(1, 3), u"18:00:00") << name;
+        EXPECT_EQ(r.sheet.text(1, 4), u"2024-09-01") << name;
+        EXPECT_EQ(r.sheet.text(1, 5), u"0.5") << name;  // a percentage is no date
+    }
+    using workbook::DateKind;
+    const std::vector<std::tuple<int, const char*, DateKind>> kinds = {
+        {0, "", DateKind::None},
+        {14, "", DateKind::Date},
+        {22, "", DateKind::DateTime},
+        {20, "", DateKind::Time},
+        {164, "General", DateKind::None},
+        {164, "0.0_);[Red](0.0)", DateKind::None},
+        {164, "yyyy\"年\"m\"月\"", DateKind::Date},
+        {164, "\"day\" 0", DateKind::None},
+        {164, "[h]:mm", DateKind::Time},
+        {164, "[$-804]yyyy/m/d hh:mm", DateKind::DateTime},
+    };
+    for (const auto& [id, code, kind] : kinds)
+        EXPECT_EQ(workbook::dateKindOf(id, QString::fromUtf8(code)), kind) << id << " " << code;
+    const std::vector<std::tuple<double, DateKind, bool, const char*>> texts = {
+        {59, DateKind::Date, false, "1900-02-28"},  // before the 29 February 1900 that never was
+        {61, DateKind::Date, false, "1900-03-01"},
+        {0, DateKind::Date, true, "1904-01-01"},
+        {45536.99999999, DateKind::DateTime, false, "2024-09-02 00:00:00"},
+        {-1, DateKind::Date, false, "-1"},
+    };
+    for (const auto& [serial, kind, d1904, text] : texts)
+        EXPECT_EQ(workbook::dateText(serial, kind, d1904), QString::fromUtf8(text)) << serial;
+}
+
 TEST(WorkbookRead, UnreadableFilesAreRefusedWithAMessage) {
     test::TempDir dir;
     auto write = [&](const char* name, const QByteArray& bytes) {

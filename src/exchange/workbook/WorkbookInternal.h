@@ -28,6 +28,14 @@ constexpr int kMaxColumns = 16384;
 // The text a person sees for a number in a General-formatted cell: 101, 97.5, -0.25.
 QString numberText(double value);
 
+// Cells formatted as dates or times read as freexl gives them: "2024-09-01", "08:30:00",
+// "2024-09-01 08:30:00".
+enum class DateKind { None, Date, Time, DateTime };
+// The kind of a number format, by its built-in id or its format code.
+DateKind dateKindOf(int numFmtId, const QString& code);
+// The text of a date serial number (1900 or 1904 date system).
+QString dateText(double serial, DateKind kind, bool date1904);
+
 SheetReadResult readXlsx(const QString& path);
 SheetReadResult readXls(const QString& path);
 

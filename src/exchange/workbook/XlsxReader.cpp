@@ -153,8 +153,41 @@ bool parseRef(QStringView ref, int* row, int* col) {
     return rr >= 1;
 }
 
+// What the styles part tells about cells: which cell formats show dates, and the date system.
+struct Styles {
+    std::vector<DateKind> xfKinds;  // by cell format index (the cell's s attribute)
+    bool date1904 = false;
+    DateKind kindOf(QStringView s) const {
+        bool ok = false;
+        const int index = s.toInt(&ok);
+        return ok && index >= 0 && size_t(index) < xfKinds.size() ? xfKinds[size_t(index)] : DateKind::None;
+    }
+};
+
+void parseStyles(const QByteArray& xml, Styles* styles) {
+    QHash<int, QString> codes;
+    QXmlStreamReader r(xml);
+    bool inCellXfs = false;
+    while (!r.atEnd()) {
+        const auto token = r.readNext();
+        if (token == QXmlStreamReader::EndElement && r.name() == u"cellXfs") inCellXfs = false;
+        if (token != QXmlStreamReader::StartElement) continue;
+        const auto a = r.attributes();
+        if (r.name() == u"numFmt") {
+            codes.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                         a.value(QLatin1String("formatCode")).toString());
+        } else if (r.name() == u"cellXfs") {
+            inCellXfs = true;
+        } else if (inCellXfs && r.name() == u"xf") {
+            if (styles->xfKinds.size() >= 65536) return;
+            const int id = a.value(QLatin1String("numFmtId")).toInt();
+            styles->xfKinds.push_back(dateKindOf(id, codes.value(id)));
+        }
+    }
+}
+
 QString cellText(const QString& type, const QString& value, const QString& inlineText, bool hasInline,
-                 const QStringList& shared) {
+                 const QStringList& shared, DateKind dateKind, bool date1904) {
     if (type == u"s") {
         bool ok = false;
         const int index = value.trimmed().toInt(&ok);
@@ -171,11 +204,12 @@ QString cellText(const QString& type, const QString& value, const QString& inlin
     if (value.isEmpty()) return hasInline ? inlineText : QString();
     bool ok = false;
     const double number = value.trimmed().toDouble(&ok);
-    return ok ? numberText(number) : value;
+    if (!ok) return value;
+    return dateKind == DateKind::None ? numberText(number) : dateText(number, dateKind, date1904);
 }
 
 // Reads the cells of the worksheet part into `sheet`. Returns an empty text or a failure reason.
-QString parseSheet(const QByteArray& xml, const QStringList& shared, SheetData* sheet) {
+QString parseSheet(const QByteArray& xml, const QStringList& shared, const Styles& styles, SheetData* sheet) {
     QXmlStreamReader r(xml);
     int row = 0, col = 0;
     qint64 filled = 0;
@@ -199,6 +233,7 @@ QString parseSheet(const QByteArray& xml, const QStringList& shared, SheetData* 
             const auto attrs = r.attributes();
             const auto ref = attrs.value(QLatin1String("r"));
             const QString type = attrs.value(QLatin1String("t")).toString();
+            const DateKind dateKind = styles.kindOf(attrs.value(QLatin1String("s")));
             if (ref.isEmpty()) {
                 if (row == 0) row = 1;
                 ++col;
@@ -225,7 +260,8 @@ QString parseSheet(const QByteArray& xml, const QStringList& shared, SheetData* 
                     break;
                 }
             }
-            const QString text = cellText(type, value, inlineText, hasInline, shared);
+            const QString text =
+                cellText(type, value, inlineText, hasInline, shared, dateKind, styles.date1904);
             if (text.isEmpty()) continue;
             if (++filled > kMaxFilledCells) return kTooLarge;
             sheet->setText(row, col, text);
@@ -264,10 +300,15 @@ SheetReadResult readXlsx(const QString& path) {
 
     // The first <sheet> in workbook order, and its relationship id.
     QString firstSheetId;
+    Styles styles;
     {
         QXmlStreamReader r(xml);
         while (!r.atEnd() && firstSheetId.isEmpty()) {
-            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"sheet") {
+            if (r.readNext() != QXmlStreamReader::StartElement) continue;
+            if (r.name() == u"workbookPr") {
+                const auto v = r.attributes().value(QLatin1String("date1904"));
+                styles.date1904 = v == u"1" || v == u"true";
+            } else if (r.name() == u"sheet") {
                 for (const auto& a : r.attributes())
                     if (a.name() == u"id") firstSheetId = a.value().toString();
                 if (firstSheetId.isEmpty()) return readFailure(kDamaged);
@@ -277,16 +318,19 @@ SheetReadResult readXlsx(const QString& path) {
     }
     if (firstSheetId.isEmpty()) return readFailure(kNoSheet);
 
-    QString sheetPart, sharedPart;
+    QString sheetPart, sharedPart, stylesPart;
     QByteArray relsXml;
     if (readPart(archive.zip, relsPathOf(workbookPart), &relsXml) == PartStatus::Ok) {
         for (const Relationship& rel : parseRels(relsXml)) {
             if (rel.id == firstSheetId) sheetPart = resolveTarget(workbookPart, rel.target);
             if (rel.type.endsWith(u"/sharedStrings")) sharedPart = resolveTarget(workbookPart, rel.target);
+            if (rel.type.endsWith(u"/styles")) stylesPart = resolveTarget(workbookPart, rel.target);
         }
     }
     if (sheetPart.isEmpty()) sheetPart = dirOf(workbookPart) + QStringLiteral("worksheets/sheet1.xml");
     if (sharedPart.isEmpty()) sharedPart = dirOf(workbookPart) + QStringLiteral("sharedStrings.xml");
+    if (stylesPart.isEmpty()) stylesPart = dirOf(workbookPart) + QStringLiteral("styles.xml");
+    if (readPart(archive.zip, stylesPart, &xml) == PartStatus::Ok) parseStyles(xml, &styles);
 
     QStringList shared;
     status = readPart(archive.zip, sharedPart, &xml);
@@ -299,7 +343,7 @@ SheetReadResult readXlsx(const QString& path) {
     status = readPart(archive.zip, sheetPart, &xml);
     if (status != PartStatus::Ok) return fail(status);
     SheetReadResult result;
-    const QString reason = parseSheet(xml, shared, &result.sheet);
+    const QString reason = parseSheet(xml, shared, styles, &result.sheet);
     if (!reason.isEmpty()) return readFailure(reason);
     result.ok = true;
     return result;
