@@ -105,7 +105,7 @@ void readFormulaResults(const QByteArray& stream, SheetData* sheet) {
         return;  // only BIFF8 workbooks
     qint64 sheetAt = -1;
     while (globals.next(&r) && r.type != 0x000A) {
-        if (r.type == 0x0085 && r.len >= 6) {
+        if (r.type == 0x0085 && r.len >= 6 && r.body[5] == 0) {  // the first worksheet
             sheetAt = qFromLittleEndian<quint32>(r.body);
             break;
         }
