@@ -49,12 +49,8 @@ struct BalanceState::PairTables {
         std::vector<double> othersMax, othersMin;  // [pa * (B + 1) + pb]: classes other than pa, pb
         std::vector<unsigned char> leave, arrive;  // outline tests by class position (layer bits)
         int top10, top20, bottom10;                // the grade's lines
-        // Class averages after a change of the class sum by d, for every d in -reach..reach, so
-        // that a pair costs no division: [k * (2 * reach + 1) + reach + d].
-        int reach = -1;
-        std::vector<double> after;
+        // The class average after its sum changes by d.
         double averageAfter(int k, int count, int d) const {
-            if (reach >= 0) return after[static_cast<size_t>(k) * (2 * reach + 1) + reach + d];
             return count > 0 ? static_cast<double>(sum[k] + d) / count : 0.0;
         }
     };
@@ -75,34 +71,6 @@ struct BalanceState::PairTables {
     std::vector<int> sv;            // [i * scores + si]
     std::vector<unsigned char> sl;  // layer bits, same index
     std::vector<int> tv;            // [i * texts + ti]
-
-    // Builds the average tables once the students are known, when the pairs to cost outnumber the
-    // table cells.
-    void finish(std::int64_t pairs) {
-        const size_t ns = scores.size();
-        for (size_t si = 0; si < ns; ++si) {
-            Score& sc = scores[si];
-            sc.reach = -1;
-            if (stu.empty()) continue;
-            int lo = sv[si], hi = sv[si];
-            for (size_t i = 0; i < stu.size(); ++i) {
-                lo = std::min(lo, sv[i * ns + si]);
-                hi = std::max(hi, sv[i * ns + si]);
-            }
-            const std::int64_t reach = static_cast<std::int64_t>(hi) - lo;
-            const std::int64_t span = 2 * reach + 1;
-            if (reach > 20000 || span * B * 2 > pairs) continue;
-            sc.reach = static_cast<int>(reach);
-            sc.after.assign(static_cast<size_t>(span) * (B + 1), 0.0);
-            for (int k = 1; k <= B; ++k) {
-                double* row = sc.after.data() + static_cast<size_t>(k) * span + reach;
-                const int count = sc.cnt[k];
-                if (count <= 0) continue;
-                for (int d = -sc.reach; d <= sc.reach; ++d)
-                    row[d] = static_cast<double>(sc.sum[k] + d) / count;
-            }
-        }
-    }
 
     void addStudent(const BalanceState& st, int s) {
         stu.push_back(s);
@@ -754,7 +722,6 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
 
     const int m = static_cast<int>(t.stu.size());
     const int B = t.B;
-    t.finish(static_cast<std::int64_t>(m) * m / 2);
     std::vector<std::vector<int>> members(static_cast<size_t>(B) + 1);
     for (int i = 0; i < m; ++i) members[t.pos[i]].push_back(i);
 
@@ -924,7 +891,6 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     }
     const int m = static_cast<int>(t.stu.size());
     const std::int64_t total = static_cast<std::int64_t>(n1) * (m - n1);
-    t.finish(total);
     if (total == 0) {
         fillNoCandidate();
         return;

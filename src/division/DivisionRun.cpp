@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
 
@@ -10,6 +11,7 @@ namespace qhfb {
 RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chosenGrades,
                       RandomSource& random, Prompts* prompts, const DivisionHooks& hooks) {
     RunResult result;
+    result.randomNote = random.describe();
     ws.loadStuData(db);
     ws.loadStuTeshu(db);
     Division division(ws, db, random, prompts);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <vector>
 
 #include "division/Division.h"
@@ -19,6 +20,7 @@ struct RunResult {
     std::vector<int> handed;   // every grade handed to the division
     int lastDivided = 0;       // last grade handed to the division, 0 when none
     bool partial = false;      // some named grade was not chosen
+    QString randomNote;        // the seed or draws file, so that the run can be replayed
 };
 
 // A division run: reloads the students and presets into the working set, then divides every chosen
