@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -645,6 +646,53 @@ void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
     }
 }
 
+namespace {
+
+constexpr double kShift52 = 4503599627370496.0;  // 2^52
+constexpr std::int64_t kShift52Bits = 0x4330000000000000;
+
+// One score item's term for stu[i] (class pa) against every later student, in plain loops over
+// arrays so that the compiler can cost several pairs at once. The arithmetic is the same, step for
+// step, as the single-pair cost: the same sums, the same division, the same rounding.
+struct ScoreColumn {
+    const double* v;         // the score of each student
+    const double* classSum;  // the sum of the student's class
+    const double* classCnt;  // the count of the student's class (1 where it is 0 or less)
+    const std::int64_t* cntPositive;
+    const std::int64_t* layers;
+    const std::int64_t* leave;
+    const std::int64_t* arrive;
+};
+
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreTerms(
+    int from, int to, const ScoreColumn& col, const double* othersMax, const double* othersMin, double sumA,
+    double v1, double countA, bool countAPositive, std::int64_t l1, std::int64_t leaveA, std::int64_t arriveA,
+    double w, std::int64_t* cost) {
+    const double sumAMinusV1 = sumA - v1;
+    for (int k = from; k < to; ++k) {
+        const double v2 = col.v[k];
+        const double qa = (sumAMinusV1 + v2) / countA;
+        const double na = countAPositive ? qa : 0.0;
+        const double qb = (col.classSum[k] - v2 + v1) / col.classCnt[k];
+        const double nb = col.cntPositive[k] ? qb : 0.0;
+        double hi = othersMax[k], lo = othersMin[k];
+        hi = na > hi ? na : hi;
+        hi = nb > hi ? nb : hi;
+        lo = na < lo ? na : lo;
+        lo = nb < lo ? nb : lo;
+        const double y = (hi - lo) * 1000.0 * w + kShift52;
+        std::int64_t bits;
+        std::memcpy(&bits, &y, sizeof bits);
+        std::int64_t term = bits - kShift52Bits;
+        const std::int64_t l2 = col.layers[k];
+        const bool out = ((l1 & ~l2 & leaveA & col.arrive[k]) | (l2 & ~l1 & col.leave[k] & arriveA)) != 0;
+        term = out ? (term << 6) + (term << 5) + (term << 2) : term;
+        cost[k] += term;
+    }
+}
+
+}  // namespace
+
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
 
 // Every pair's cost in enumeration order (s1 ascending, then s2 ascending), then the pair the
@@ -664,12 +712,100 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
     const std::int64_t total = offs[m];
     if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
     costBuf_.resize(static_cast<size_t>(total));
+    // Columns of every student for the row loops: its values and its class's figures.
+    const size_t ns = t.scores.size(), nt = t.texts.size();
+    const int B = t.B;
+    const size_t width = static_cast<size_t>(B) + 1;
+    struct Column {
+        std::vector<double> v, sum, cnt;
+        std::vector<std::int64_t> cntPositive, layers, leave, arrive;
+        std::vector<std::vector<double>> othersMax, othersMin;  // [pa][student]
+    };
+    std::vector<Column> cols(ns);
+    for (size_t si = 0; si < ns; ++si) {
+        const auto& sc = t.scores[si];
+        Column& c = cols[si];
+        c.v.resize(m);
+        c.sum.resize(m);
+        c.cnt.resize(m);
+        c.cntPositive.resize(m);
+        c.layers.resize(m);
+        c.leave.resize(m);
+        c.arrive.resize(m);
+        for (int i = 0; i < m; ++i) {
+            const int p = t.pos[i];
+            c.v[i] = t.sv[i * ns + si];
+            c.sum[i] = sc.sum[p];
+            c.cnt[i] = sc.cnt[p] > 0 ? sc.cnt[p] : 1;
+            c.cntPositive[i] = sc.cnt[p] > 0 ? 1 : 0;
+            c.layers[i] = t.sl[i * ns + si];
+            c.leave[i] = sc.leave[p];
+            c.arrive[i] = sc.arrive[p];
+        }
+        c.othersMax.assign(width, {});
+        c.othersMin.assign(width, {});
+        for (int pa = 1; pa <= B; ++pa) {
+            c.othersMax[pa].resize(m);
+            c.othersMin[pa].resize(m);
+            for (int i = 0; i < m; ++i) {
+                c.othersMax[pa][i] = sc.othersMax[pa * width + t.pos[i]];
+                c.othersMin[pa][i] = sc.othersMin[pa * width + t.pos[i]];
+            }
+        }
+    }
     auto work = [&](int i0, int i1, MinTally& tally) {
+        std::vector<std::int64_t> row(static_cast<size_t>(m));
+        std::vector<std::int64_t> textTerm;
         for (int i = i0; i < i1; ++i) {
-            const std::int64_t from = offs[i];
-            const size_t n = t.costRow(i, costBuf_.data() + from);
-            for (size_t k = 0; k < n; ++k)
-                tally.add(costBuf_[static_cast<size_t>(from) + k], from + static_cast<std::int64_t>(k));
+            const int pa = t.pos[i];
+            std::fill(row.begin() + i + 1, row.end(), 0);
+            for (size_t si = 0; si < ns; ++si) {
+                const auto& sc = t.scores[si];
+                const Column& c = cols[si];
+                const ScoreColumn col{c.v.data(),      c.sum.data(),   c.cnt.data(),   c.cntPositive.data(),
+                                      c.layers.data(), c.leave.data(), c.arrive.data()};
+                addScoreTerms(i + 1, m, col, c.othersMax[pa].data(), c.othersMin[pa].data(), c.sum[i], c.v[i],
+                              c.cnt[i], c.cntPositive[i] != 0, c.layers[i], c.leave[i], c.arrive[i], sc.w,
+                              row.data());
+            }
+            // A text item's term depends only on the other student's class and value: one small table.
+            for (size_t ti = 0; ti < nt; ++ti) {
+                const auto& tx = t.texts[ti];
+                const size_t vw = static_cast<size_t>(tx.values) + 1;
+                const int a = t.tv[i * nt + ti];
+                textTerm.assign(width * (vw + 1), 0);
+                for (int pb = 1; pb <= B; ++pb) {
+                    for (int b = 0; b <= tx.values + 0; ++b) {
+                        std::int64_t d = tx.total;
+                        if (a != b) {
+                            if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
+                            if (b >= 1 && b <= tx.values) d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
+                        }
+                        textTerm[pb * (vw + 1) + b] = roundToInt(tx.w * static_cast<double>(d));
+                    }
+                }
+                for (int i2 = i + 1; i2 < m; ++i2) {
+                    const int b = t.tv[i2 * nt + ti];
+                    const size_t vb = b >= 0 && b <= tx.values ? static_cast<size_t>(b) : vw;
+                    std::int64_t term;
+                    if (vb == vw) {
+                        std::int64_t d = tx.total;
+                        if (a != b && a >= 1 && a <= tx.values)
+                            d += tx.down[pa * vw + a] + tx.up[t.pos[i2] * vw + a];
+                        term = roundToInt(tx.w * static_cast<double>(d));
+                    } else {
+                        term = textTerm[t.pos[i2] * (vw + 1) + vb];
+                    }
+                    row[i2] += term;
+                }
+            }
+            std::int64_t idx = offs[i];
+            for (int i2 = i + 1; i2 < m; ++i2) {
+                if (t.pos[i2] == pa) continue;
+                costBuf_[static_cast<size_t>(idx)] = row[i2];
+                tally.add(row[i2], idx);
+                ++idx;
+            }
         }
     };
     int threads = workers > 0
