@@ -662,6 +662,7 @@ struct ScoreColumn {
     const std::int64_t* layers;
     const std::int64_t* leave;
     const std::int64_t* arrive;
+    const int* pos;  // the class position of each student
 };
 
 __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreTerms(
@@ -675,7 +676,7 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreT
         const double na = countAPositive ? qa : 0.0;
         const double qb = (col.classSum[k] - v2 + v1) / col.classCnt[k];
         const double nb = col.cntPositive[k] ? qb : 0.0;
-        double hi = othersMax[k], lo = othersMin[k];
+        double hi = othersMax[col.pos[k]], lo = othersMin[col.pos[k]];
         hi = na > hi ? na : hi;
         hi = nb > hi ? nb : hi;
         lo = na < lo ? na : lo;
@@ -719,7 +720,6 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
     struct Column {
         std::vector<double> v, sum, cnt;
         std::vector<std::int64_t> cntPositive, layers, leave, arrive;
-        std::vector<std::vector<double>> othersMax, othersMin;  // [pa][student]
     };
     std::vector<Column> cols(ns);
     for (size_t si = 0; si < ns; ++si) {
@@ -742,16 +742,6 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
             c.leave[i] = sc.leave[p];
             c.arrive[i] = sc.arrive[p];
         }
-        c.othersMax.assign(width, {});
-        c.othersMin.assign(width, {});
-        for (int pa = 1; pa <= B; ++pa) {
-            c.othersMax[pa].resize(m);
-            c.othersMin[pa].resize(m);
-            for (int i = 0; i < m; ++i) {
-                c.othersMax[pa][i] = sc.othersMax[pa * width + t.pos[i]];
-                c.othersMin[pa][i] = sc.othersMin[pa * width + t.pos[i]];
-            }
-        }
     }
     auto work = [&](int i0, int i1, MinTally& tally) {
         std::vector<std::int64_t> row(static_cast<size_t>(m));
@@ -762,11 +752,11 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
             for (size_t si = 0; si < ns; ++si) {
                 const auto& sc = t.scores[si];
                 const Column& c = cols[si];
-                const ScoreColumn col{c.v.data(),      c.sum.data(),   c.cnt.data(),   c.cntPositive.data(),
-                                      c.layers.data(), c.leave.data(), c.arrive.data()};
-                addScoreTerms(i + 1, m, col, c.othersMax[pa].data(), c.othersMin[pa].data(), c.sum[i], c.v[i],
-                              c.cnt[i], c.cntPositive[i] != 0, c.layers[i], c.leave[i], c.arrive[i], sc.w,
-                              row.data());
+                const ScoreColumn col{c.v.data(),      c.sum.data(),   c.cnt.data(),    c.cntPositive.data(),
+                                      c.layers.data(), c.leave.data(), c.arrive.data(), t.pos.data()};
+                addScoreTerms(i + 1, m, col, sc.othersMax.data() + pa * width,
+                              sc.othersMin.data() + pa * width, c.sum[i], c.v[i], c.cnt[i],
+                              c.cntPositive[i] != 0, c.layers[i], c.leave[i], c.arrive[i], sc.w, row.data());
             }
             // A text item's term depends only on the other student's class and value: one small table.
             for (size_t ti = 0; ti < nt; ++ti) {
