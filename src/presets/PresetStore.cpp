@@ -78,6 +78,32 @@ int createGroup(Database& db, GroupKind kind, const QList<int>& members) {
 
 void deleteGroup(Database& db, int z) { db.exec(QStringLiteral("delete from tong where z=?"), {z}); }
 
+QString studentBarText(Database& db, int stuId) {
+    QString text;
+    if (stuId <= 0) return text;
+    Query q = db.query(QStringLiteral("select * from stu where stuId=?"), {stuId});
+    if (!q.next()) return text;
+    bool afterId = false;
+    for (int c = 0; c < q.columnCount(); ++c) {
+        const QString field = q.columnName(c);
+        if (!afterId) {
+            afterId = field.compare(QStringLiteral("stuId"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (field.compare(QStringLiteral("banId"), Qt::CaseInsensitive) == 0 ||
+            field.compare(QStringLiteral("state"), Qt::CaseInsensitive) == 0 ||
+            field.compare(QStringLiteral("orderId"), Qt::CaseInsensitive) == 0 || q.isNull(c) ||
+            q.text(c).isEmpty())
+            continue;
+        text += QLatin1Char(' ') + field + QLatin1Char(':') + q.text(c);
+        if (text.size() > kBarTextMax) {
+            text += QStringLiteral("...");
+            break;
+        }
+    }
+    return text;
+}
+
 PresetLists presetLists(const WorkingSet& ws) {
     PresetLists lists;
     const QString sep = QStringLiteral("  ");

@@ -58,6 +58,12 @@ int createGroup(Database& db, GroupKind kind, const QList<int>& members);
 // Deletes every row of group z.
 void deleteGroup(Database& db, int z);
 
+// The student picker's status bar (and its tooltip) for a student id above 0: " {field}:{value}" for
+// every field after stuId but banId, state and orderId whose stored value is not empty, in column
+// order; once the text is longer than 240 characters "..." ends it. Empty for an unknown student.
+QString studentBarText(Database& db, int stuId);
+constexpr int kBarTextMax = 240;
+
 // One entry of a preset list as the editor shows it.
 struct PresetEntry {
     int stuId = 0;  // the student (pre-assign, exclude, hold back)

@@ -195,8 +195,8 @@ std::optional<TableFormat> exportFormat(int filterIndex) {
 QString exportFileName(const QString& chosen, int filterIndex) {
     const QString ext = exportExtension(filterIndex);
     if (ext.isEmpty() || chosen.isEmpty()) return {};
-    // The dot belongs to the test: a name like 名单xls gets its extension too.
-    if (chosen.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive)) return chosen;
+    // Only the last characters are compared, case-blind: 名单xls keeps its name as typed.
+    if (chosen.right(ext.size()).toUpper() == ext.toUpper()) return chosen;
     return chosen + QLatin1Char('.') + ext;
 }
 

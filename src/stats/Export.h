@@ -43,8 +43,9 @@ inline const QString kPrintLayersTitle = QStringLiteral("分数层统计：");
 // "xls", "htm", "rtf", "xlsx" for filter indexes 1..4; empty for any other index.
 QString exportExtension(int filterIndex);
 std::optional<TableFormat> exportFormat(int filterIndex);
-// The chosen file name with the extension of the filter appended unless it already ends in
-// "." + extension (any case): 名单 -> 名单.xls, 名单.XLS stays, 名单.xls with rtf -> 名单.xls.rtf.
+// The chosen file name with "." and the extension of the filter appended unless its last characters
+// already are the extension (any case): 名单 -> 名单.xls, 名单.XLS stays, 名单.xls with rtf ->
+// 名单.xls.rtf, 名单xls stays as typed.
 // Empty for an unknown filter index.
 QString exportFileName(const QString& chosen, int filterIndex);
 // The format named by a path's extension (.xls, .xlsx, .htm/.html, .rtf, any case), for the tool.

@@ -197,3 +197,24 @@ TEST(Caps, NonIntegersAreStoredAsZero) {
     EXPECT_EQ(shown, (QStringList{"自动", "自动"}));
     EXPECT_EQ(f.db().scalarInt(QStringLiteral("select count(*) from ban where stuNum=0")), 3);
 }
+
+TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
+    TaskFixture f;
+    f.setItems({{"性别", 1, 1}, {"语文", 2, 2}, {"特长", 3, 9999}, {"备注", 3, 9999}});
+    const int g = f.addGrade(QStringLiteral("初一"));
+    const int b = f.addClass(g, QStringLiteral("1班"));
+    const int plain = f.addStudent(QStringLiteral("张三"), QStringLiteral("初一"),
+                                   {QStringLiteral("男"), 975, QString(), QVariant()}, b);
+    EXPECT_EQ(presets::studentBarText(f.db(), plain),
+              QStringLiteral(" 姓名:张三 年级:初一 性别:男 语文:975"));
+    EXPECT_EQ(presets::studentBarText(f.db(), 0), QString());
+    EXPECT_EQ(presets::studentBarText(f.db(), 99), QString());
+
+    // 特长 brings the text past 240 characters: "..." follows it and 备注 is left out.
+    const QString longText(230, QLatin1Char('x'));
+    const int wordy = f.addStudent(QStringLiteral("李四"), QStringLiteral("初一"),
+                                   {QStringLiteral("女"), 900, longText, QStringLiteral("不显示")}, b);
+    const QString bar = presets::studentBarText(f.db(), wordy);
+    EXPECT_EQ(bar, QStringLiteral(" 姓名:李四 年级:初一 性别:女 语文:900 特长:") + longText +
+                       QStringLiteral("..."));
+}

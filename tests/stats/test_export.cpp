@@ -39,7 +39,8 @@ TEST(ExportFileName, ExtensionOfTheChosenFileType) {
     for (const Case& c :
          {Case{"名单", 1, "名单.xls"}, Case{"名单.XLS", 1, "名单.XLS"}, Case{"名单.xls", 3, "名单.xls.rtf"},
           Case{"名单", 2, "名单.htm"}, Case{"名单.Htm", 2, "名单.Htm"}, Case{"名单", 4, "名单.xlsx"},
-          Case{"名单.xls", 4, "名单.xls.xlsx"}, Case{"名单xls", 1, "名单xls.xls"}, Case{"名单", 0, ""},
+          Case{"名单.xls", 4, "名单.xls.xlsx"}, Case{"名单xls", 1, "名单xls"},
+          Case{"名单.xlsx", 1, "名单.xlsx.xls"}, Case{"名单.XLSX", 4, "名单.XLSX"}, Case{"名单", 0, ""},
           Case{"名单", 5, ""}, Case{"", 1, ""}})
         EXPECT_EQ(exportFileName(c.chosen, c.index), c.expected) << c.chosen.toStdString() << ' ' << c.index;
 }
