@@ -692,6 +692,13 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreT
     }
 }
 
+// Adds a text item's term from the table of the current student: index[k] names the cell of
+// student k's class and value.
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) void addTableTerms(
+    int from, int to, const int* index, const std::int64_t* table, std::int64_t* cost) {
+    for (int k = from; k < to; ++k) cost[k] += table[index[k]];
+}
+
 }  // namespace
 
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
@@ -743,7 +750,28 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
             c.arrive[i] = sc.arrive[p];
         }
     }
+    // Every student carries a value of the list in use; the table cell of its class and value.
+    std::vector<std::vector<int>> textIndex(nt);
+    bool tablesFit = true;
+    for (size_t ti = 0; ti < nt; ++ti) {
+        const int values = t.texts[ti].values;
+        textIndex[ti].resize(m);
+        for (int i = 0; i < m; ++i) {
+            const int b = t.tv[i * nt + ti];
+            if (b < 1 || b > values) tablesFit = false;
+            textIndex[ti][i] = t.pos[i] * (values + 1) + b;
+        }
+    }
     auto work = [&](int i0, int i1, MinTally& tally) {
+        if (!tablesFit) {
+            for (int i = i0; i < i1; ++i) {
+                const std::int64_t from = offs[i];
+                const size_t n = t.costRow(i, costBuf_.data() + from);
+                for (size_t k = 0; k < n; ++k)
+                    tally.add(costBuf_[static_cast<size_t>(from) + k], from + static_cast<std::int64_t>(k));
+            }
+            return;
+        }
         std::vector<std::int64_t> row(static_cast<size_t>(m));
         std::vector<std::int64_t> textTerm;
         for (int i = i0; i < i1; ++i) {
@@ -763,31 +791,18 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
                 const int a = t.tv[i * nt + ti];
-                textTerm.assign(width * (vw + 1), 0);
+                textTerm.assign(width * vw, 0);
                 for (int pb = 1; pb <= B; ++pb) {
-                    for (int b = 0; b <= tx.values + 0; ++b) {
+                    for (int b = 1; b <= tx.values; ++b) {
                         std::int64_t d = tx.total;
                         if (a != b) {
                             if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
-                            if (b >= 1 && b <= tx.values) d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
+                            d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
                         }
-                        textTerm[pb * (vw + 1) + b] = roundToInt(tx.w * static_cast<double>(d));
+                        textTerm[pb * vw + b] = roundToInt(tx.w * static_cast<double>(d));
                     }
                 }
-                for (int i2 = i + 1; i2 < m; ++i2) {
-                    const int b = t.tv[i2 * nt + ti];
-                    const size_t vb = b >= 0 && b <= tx.values ? static_cast<size_t>(b) : vw;
-                    std::int64_t term;
-                    if (vb == vw) {
-                        std::int64_t d = tx.total;
-                        if (a != b && a >= 1 && a <= tx.values)
-                            d += tx.down[pa * vw + a] + tx.up[t.pos[i2] * vw + a];
-                        term = roundToInt(tx.w * static_cast<double>(d));
-                    } else {
-                        term = textTerm[t.pos[i2] * (vw + 1) + vb];
-                    }
-                    row[i2] += term;
-                }
+                addTableTerms(i + 1, m, textIndex[ti].data(), textTerm.data(), row.data());
             }
             std::int64_t idx = offs[i];
             for (int i2 = i + 1; i2 < m; ++i2) {
