@@ -195,5 +195,20 @@ TEST(BatchModify, UnchangedSheetFindsNoChange) {
               (QStringList{S("2"), S(""), S(""), S(""), S(""), S(""), S(""), S("错: 与年级不对应")}));
 }
 
+TEST(BatchModify, IdsWithoutAStudentAreSkippedAndIdsBelowOneRefused) {
+    Task task;
+    task.db().exec(S("delete from stu where stuId=3"));  // a gap below the highest id
+    const SheetData sheet =
+        sheetOf({{S("id"), S("语文")}, {S("3"), S("50")}, {S("-2"), S("1")}, {S("1"), S("85.5")}});
+    ScriptedPrompts prompts;
+    const BatchCheck check = checkBatchSheet(sheet, task.db(), prompts);
+    ASSERT_TRUE(check.ok);
+    EXPECT_EQ(check.grid.rows,
+              (std::vector<QStringList>{{S("错:-2无此ID"), S("")}, {S("共3条数据"), S("")}}));
+    EXPECT_EQ(check.okCaption, S("未发现有修改过的数据"));
+    EXPECT_EQ(applyBatch(task.db(), check, prompts), 0);
+    EXPECT_EQ(task.db().scalarInt(S("select count(*) from stu where 语文=500")), 0);
+}
+
 }  // namespace
 }  // namespace qhfb
