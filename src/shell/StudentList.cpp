@@ -172,6 +172,15 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
     });
     connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int, int, int) { onSectionResized(); });
+    // Enter in a cell editor posts the row and moves on to the next one, as Enter outside an editor does.
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(view_), static_cast<QAbstractItemView*>(view_->frozenView())})
+        connect(v->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                    if (hint != QAbstractItemDelegate::SubmitModelCache) return;
+                    const int row = currentRow();
+                    if (row >= 0 && row + 1 < model_->rowCount()) setCurrentRow(row + 1);
+                });
     connect(view_, &QTableView::doubleClicked, this, &StudentList::onDoubleClicked);
     connect(view_->frozenView(), &QTableView::doubleClicked, this, &StudentList::onDoubleClicked);
     connect(view_, &QTableView::pressed, this, [this] { cellClicked_ = true; });

@@ -96,8 +96,11 @@ TForm1::TForm1(Prompts& prompts, const QString& programDir, QWidget* parent)
         addRecentItems(menu);
     });
     connect(login_, &TfrmLogin::newRequested, this, [this] { MnOpenFileClick(QStringLiteral("MnNewFile")); });
-    connect(login_, &TfrmLogin::continueRequested, this,
-            [this] { MnOpenFileClick(kRecentItem + QString::number(1000)); });
+    // 继续上次数据 opens recent entry 0 like any open: a failure is told and the welcome window stays.
+    connect(login_, &TfrmLogin::continueRequested, this, [this] {
+        const QString last = store_.recentFiles().entry(0);
+        if (!last.isEmpty()) openTask(last);
+    });
     connect(login_, &QDialog::finished, this, [this] {
         // Closing the welcome window without an open ends the program.
         if (!store_.fileOpened()) close();

@@ -84,6 +84,30 @@ TEST(Startup, ContinueLayoutAndRecentMenu) {
     EXPECT_TRUE(s.w->store().isOpen());
 }
 
+TEST(Startup, ContinueWithAFileThatFailsKeepsTheWelcomeWindow) {
+    TempDir program;
+    const QString junk = program.path(QStringLiteral("junk.qhfb"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no task file");
+    f.close();
+    {
+        RecentFiles recent;
+        recent.setPaths({junk});
+        ASSERT_TRUE(saveIni(iniPathFor(program.root()), program.root(), Settings{}, recent));
+    }
+    Shell s(program.root());
+    s.w->startUp({});
+    TfrmLogin* login = s.w->welcome();
+    ASSERT_TRUE(login->continueLayout());
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("btnOpen1")), Qt::LeftButton);
+    // The refusal is told; the user may still make a new task or choose another file.
+    EXPECT_EQ(s.prompts.shown, QStringList{msg::notTaskFile(junk)});
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_TRUE(s.w->isVisible());
+    EXPECT_FALSE(s.w->store().noSave());
+}
+
 TEST(Startup, CommandLineFileSkipsWelcomeAndCloseMarksIt) {
     School school;
     TempDir program;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,24 @@ TEST_F(ListCase, EditWritesBackScoresTimesTen) {
     QTest::keyClicks(editor, QStringLiteral("88"));
     list->commitEdit();
     EXPECT_EQ(stored(school.zhangsan, QStringLiteral("语文")).toInt(), 880);
+}
+
+TEST_F(ListCase, EnterInACellEditorPostsAndMovesToTheNextRow) {
+    select(1, school.chuyi);  // 张三, 李四, 王五, 赵六
+    list->setEditMode(true);
+    FrozenTableView* v = list->view();
+    const QModelIndex idx = model->index(0, model->columnOf(QStringLiteral("语文")));
+    v->setCurrentIndex(idx);
+    v->edit(idx);
+    auto* editor = v->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("91"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor posts on the next turn of the event loop
+    EXPECT_EQ(stored(school.zhangsan, QStringLiteral("语文")).toInt(), 910);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(v->currentIndex().column(), idx.column());
 }
 
 TEST_F(ListCase, DeleteAndRestoreKeepTheCursor) {
