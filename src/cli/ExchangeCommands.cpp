@@ -73,13 +73,14 @@ int runImportStudents(const QStringList& argsIn) {
     }
     OpenTask task;
     if (!task.open(args[0])) return kExitFailed;
-    SheetData sheet;
-    if (!readSheet(args[1], &sheet)) return kExitFailed;
+    // The task is checked before any file is read, as the import button does before its window opens.
     ScriptedPrompts prompts;
     if (!studentImportAllowed(task.db(), prompts)) {
         report({}, prompts);
         return kExitFailed;
     }
+    SheetData sheet;
+    if (!readSheet(args[1], &sheet)) return kExitFailed;
     const StudentSheetCheck check = checkStudentSheet(
         sheet, task.db(), append ? StudentImportMode::Append : StudentImportMode::Reimport, prompts);
     report(check.messages, prompts);

@@ -43,6 +43,10 @@ TEST(ImportCli, CommandsPrintTheMessagesAndFailOnlyWhenNothingIsImported) {
     test::TempDir dir;
     const QString task = dir.path(S("任务.qhfb"));
     ASSERT_EQ(qhfb({S("new"), task}).code, 0);
+    // Students need classes first: told before the sheet is even looked at.
+    ToolResult early = qhfb({S("import-students"), task, dir.path(S("没有这个文件.xlsx"))});
+    EXPECT_EQ(early.code, 1);
+    EXPECT_EQ(early.out.trimmed(), S("请先导入班级数据")) << early.err.toStdString();
 
     const QString classes = sheet(dir.path(S("班级.xlsx")),
                                   {{S("年级"), S("班级")}, {S("初一"), S("1班")}, {S("初一"), S("2班")}});
