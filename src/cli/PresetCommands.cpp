@@ -139,9 +139,8 @@ int runPreset(const QStringList& input) {
     // Presets of one student.
     if (students.size() != 1) return usage();
     const int stuId = toId(students[0]);
-    QString grade;
     const bool clearing = sub.startsWith(QLatin1String("un"));
-    if (stuId <= 0 || !inSchoolStudent(db, stuId, &grade, clearing)) {
+    if (stuId <= 0 || !inSchoolStudent(db, stuId, nullptr, clearing)) {
         err(QStringLiteral("找不到在校学生：") + students[0]);
         return kExitFailed;
     }
@@ -149,12 +148,9 @@ int runPreset(const QStringList& input) {
         if (classes.size() != 1) return usage();
         const int banId = toId(classes[0]);
         // Only the classes of the student's own grade are offered.
-        const bool ownGrade =
-            banId > 0 &&
-            db.scalarInt(QStringLiteral("select count(*) from ban join ji on ban.jiid=ji.jiid where "
-                                        "ban.banid=? and ji.jiName=?"),
-                         {banId, grade}) > 0;
-        if (!ownGrade) {
+        bool ownGrade = false;
+        for (const presets::ClassChoice& c : presets::classChoices(db, stuId)) ownGrade |= c.banId == banId;
+        if (banId <= 0 || !ownGrade) {
             err(QStringLiteral("班级 %1 不是该学生所在年级的班级").arg(classes[0]));
             return kExitFailed;
         }

@@ -78,6 +78,17 @@ int createGroup(Database& db, GroupKind kind, const QList<int>& members) {
 
 void deleteGroup(Database& db, int z) { db.exec(QStringLiteral("delete from tong where z=?"), {z}); }
 
+QList<ClassChoice> classChoices(Database& db, int stuId) {
+    QList<ClassChoice> list;
+    for (Query q = db.query(QStringLiteral("select ban.banid, ban.banName from stu join ban on ban.jiid="
+                                           "(select min(jiid) from ji where ji.jiName=stu.年级) "
+                                           "where stu.stuId=? order by ban.banid"),
+                            {stuId});
+         q.next();)
+        list << ClassChoice{q.intValue(0), q.text(1)};
+    return list;
+}
+
 QString studentBarText(Database& db, int stuId) {
     QString text;
     if (stuId <= 0) return text;

@@ -58,6 +58,16 @@ int createGroup(Database& db, GroupKind kind, const QList<int>& members);
 // Deletes every row of group z.
 void deleteGroup(Database& db, int z);
 
+// The classes a pre-assignment or an exclusion of the student may name: those of the grade whose
+// name equals the student's 年级 text (the first such grade), in class id order; none when the text
+// names no grade.
+struct ClassChoice {
+    int banId = 0;
+    QString name;
+    bool operator==(const ClassChoice&) const = default;
+};
+QList<ClassChoice> classChoices(Database& db, int stuId);
+
 // The student picker's status bar (and its tooltip) for a student id above 0: " {field}:{value}" for
 // every field after stuId but banId, state and orderId whose stored value is not empty, in column
 // order; once the text is longer than 240 characters "..." ends it. Empty for an unknown student.

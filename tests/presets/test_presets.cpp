@@ -218,3 +218,19 @@ TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
     EXPECT_EQ(bar, QStringLiteral(" 姓名:李四 年级:初一 性别:女 语文:900 特长:") + longText +
                        QStringLiteral("..."));
 }
+
+TEST(Presets, ClassesOfferedAreThoseOfTheStudentsOwnGrade) {
+    TaskFixture f;
+    f.setItems({{"性别", 1, 1}});
+    const int g1 = f.addGrade(QStringLiteral("初一"));
+    const int g2 = f.addGrade(QStringLiteral("初二"));
+    const int b2 = f.addClass(g1, QStringLiteral("2班"));
+    f.addClass(g2, QStringLiteral("1班"));
+    const int b1 = f.addClass(g1, QStringLiteral("1班"));
+    const int pupil = f.addStudent(QStringLiteral("张三"), QStringLiteral("初一"));
+    const int stray = f.addStudent(QStringLiteral("李四"), QStringLiteral("高一"));
+    EXPECT_EQ(presets::classChoices(f.db(), pupil),
+              (QList<presets::ClassChoice>{{b2, QStringLiteral("2班")}, {b1, QStringLiteral("1班")}}));
+    EXPECT_TRUE(presets::classChoices(f.db(), stray).isEmpty());
+    EXPECT_TRUE(presets::classChoices(f.db(), 99).isEmpty());
+}
