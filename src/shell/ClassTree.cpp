@@ -40,7 +40,7 @@ ClassTree::ClassTree(TaskStore& store, WorkingSet& ws, Prompts& prompts, QWidget
     pnlBanTop_ = new QWidget(this);
     pnlBanTop_->setObjectName(QStringLiteral("pnlBanTop"));
     auto* top = new QHBoxLayout(pnlBanTop_);
-    top->setContentsMargins(6, 6, 6, 6);
+    top->setContentsMargins(4, 6, 4, 6);
     top->setSpacing(4);
     top->addWidget(new QLabel(QStringLiteral("查找类别:"), pnlBanTop_));
     edtFn_ = new QLineEdit(pnlBanTop_);
@@ -102,6 +102,8 @@ ClassTree::ClassTree(TaskStore& store, WorkingSet& ws, Prompts& prompts, QWidget
                        static_cast<QWidget*>(btnDelLb_), static_cast<QWidget*>(btnFnBan)})
         w->setMinimumWidth(56);
     edtFn_->setMinimumWidth(40);
+    // The style's 80-pixel button minimum would leave the find box too narrow for its hint text.
+    btnFnBan->setFixedWidth(btnFnBan->fontMetrics().horizontalAdvance(btnFnBan->text()) + 18);
     bot->addWidget(btnNewLb_);
     bot->addWidget(btnRenLb_);
     bot->addWidget(btnDelLb_);

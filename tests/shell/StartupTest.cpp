@@ -84,6 +84,39 @@ TEST(Startup, ContinueLayoutAndRecentMenu) {
     EXPECT_TRUE(s.w->store().isOpen());
 }
 
+TEST(Startup, WelcomeMenuOfRecentFiles) {
+    School school;
+    TempDir program;
+    const QString missing = program.path(QStringLiteral("gone.qhfb"));
+    auto start = [&](const QStringList& paths, Shell& s) {
+        RecentFiles recent;
+        recent.setPaths(paths);
+        ASSERT_TRUE(saveIni(iniPathFor(program.root()), program.root(), Settings{}, recent));
+        s.w->startUp({});
+    };
+    {
+        // Entry 0 has gone: the normal layout, its item disabled and not the default.
+        Shell s(program.root());
+        start({missing, school.fx.path()}, s);
+        EXPECT_FALSE(s.w->welcome()->continueLayout());
+        QMenu menu;
+        s.w->addRecentItems(&menu);
+        ASSERT_EQ(menu.actions().size(), 2);
+        EXPECT_FALSE(menu.actions()[0]->isEnabled());
+        EXPECT_EQ(menu.defaultAction(), nullptr);
+        s.w->welcome()->reject();
+    }
+    {
+        // From the welcome window the first item opens its file rather than showing it.
+        Shell s(program.root());
+        start({school.fx.path()}, s);
+        s.w->MnOpenFileClick(QStringLiteral("MnOpenFile1000"));
+        EXPECT_TRUE(s.shown.isEmpty());
+        EXPECT_FALSE(s.w->welcome()->isVisible());
+        EXPECT_EQ(s.w->store().currentPath(), school.fx.path());
+    }
+}
+
 TEST(Startup, ContinueWithAFileThatFailsKeepsTheWelcomeWindow) {
     TempDir program;
     const QString junk = program.path(QStringLiteral("junk.qhfb"));
