@@ -83,6 +83,24 @@ TEST(StudentImport, ReimportStoresItemsValuesAndPresets) {
               S("1:2:- 2:-:1 4:1:-"));
 }
 
+TEST(StudentImport, PreAssignRightOfAnExclusionReplacesIt) {
+    Task task;
+    const SheetData sheet = sheetOf({{S("姓名"), S("年级"), S("不分到"), S("班级")},
+                                     {S("甲"), S("初一"), S("1班"), S("2班")},
+                                     {S("乙"), S("初一"), S("1班"), S("9班")}});
+    ScriptedPrompts prompts;
+    const StudentSheetCheck check = checkStudentSheet(sheet, task.db(), StudentImportMode::Reimport, prompts);
+    ASSERT_TRUE(check.ok);
+    EXPECT_EQ(check.presetClass, (std::vector<int>{2, -1}));
+    EXPECT_EQ(check.messages.last(), S("第2位学生“乙”预分班级名不存在"));
+    ASSERT_EQ(storeStudents(task.db(), check, prompts), 2);
+    EXPECT_EQ(task.db()
+                  .scalar(S("select group_concat(stuId||':'||ifnull(yufen,'-')||':'||ifnull(bufen,'-'),' ') "
+                            "from teshu"))
+                  .toString(),
+              S("1:2:- 2:-:1"));
+}
+
 TEST(StudentImport, HeaderProblemsStopTheCheck) {
     const QString noName = S("所选文件没有“姓名”的表头，请仔细检查导入的文件是否正确。");
     const struct {
