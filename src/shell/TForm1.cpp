@@ -490,6 +490,8 @@ void TForm1::newDataFile() {
     const NewFileResult r = store_.newDataFile(chosen);
     if (!r.message.isEmpty()) prompts_.message(r.message);
     if (r.message == msg::kNoOverwrite) return;  // nothing was touched
+    // The new file could not be made: the file open before is still open, its views as they are.
+    if (!r.ok && r.path.isEmpty() && store_.isOpen()) return;
     OpenResult o;
     o.status = r.ok ? OpenResult::Status::Opened : OpenResult::Status::Failed;
     o.path = r.path;

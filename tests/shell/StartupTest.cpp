@@ -235,6 +235,20 @@ TEST(Startup, NewTaskFromTheMenuShowsBigImportButtons) {
     EXPECT_FALSE(shownIn(s.w.get(), "imgSet"));
 }
 
+TEST(Startup, NewTaskThatCannotBeMadeKeepsTheOpenOne) {
+    School school;
+    TempDir program;
+    Shell s(program.root());
+    ASSERT_TRUE(s.w->openTask(school.fx.path()));
+    s.prompts.fileNames.push_back(program.path(QStringLiteral("no/such/folder/新任务")));
+    s.w->MnOpenFileClick(QStringLiteral("MnNewFile"));
+    EXPECT_EQ(s.prompts.shown.size(), 1);
+    EXPECT_TRUE(s.w->store().isOpen());
+    EXPECT_EQ(s.w->store().currentPath(), school.fx.path());
+    EXPECT_EQ(s.w->classTree()->nodeCount(), 8);
+    EXPECT_EQ(s.w->studentList()->model()->rowCount(), 5);
+}
+
 TEST(Startup, VisibilityFollowsTaskAndSwitches) {
     School school;
     TempDir program;
