@@ -225,7 +225,11 @@ BatchCheck checkBatchSheet(const SheetData& sheet, Database& db, Prompts& prompt
     // Compare with the task file, every student in id order.
     if (maxId > 0) {
         QString select = QStringLiteral("select stuId");
-        for (int c = 1; c < cols; ++c) select += QLatin1Char(',') + quoteId(check.headers[c]);
+        // Only the last 班级 column stands for the student's class; an earlier one is checked but
+        // names no column of the student table, so it is never compared nor written.
+        auto stale = [&](int c) { return check.headers[c] == kClassEntry; };
+        for (int c = 1; c < cols; ++c)
+            select += QLatin1Char(',') + (stale(c) ? QStringLiteral("null") : quoteId(check.headers[c]));
         select += QStringLiteral(" from stu order by stuId");
         for (Query q = db.query(select); q.next();) {
             const int id = q.intValue(0);
@@ -234,7 +238,7 @@ BatchCheck checkBatchSheet(const SheetData& sheet, Database& db, Prompts& prompt
             QStringList changeRow;
             for (int c = 1; c < cols; ++c) {
                 const QString& t = check.texts[r][c];
-                if (check.status[r][c] != BatchCheck::kUnchanged || t == q.text(c)) continue;
+                if (stale(c) || check.status[r][c] != BatchCheck::kUnchanged || t == q.text(c)) continue;
                 const QString& h = check.headers[c];
                 if (t.isEmpty() && (h == kNameEntry || h == kGradeEntry)) continue;
                 if (changeRow.isEmpty()) {

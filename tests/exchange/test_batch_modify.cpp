@@ -143,6 +143,11 @@ TEST(BatchModify, ClassesAreCheckedAgainstTheGrade) {
         {{{S("id"), S("年级")}, {S("1"), S("初二")}, {S("1"), S("")}, {S("2"), S("初二")}},
          {{S("2"), S("初二")}},  // the later row of id 1 wins, and an empty grade changes nothing
          {S("张三,初一,855,900,1"), S("李四,初二,∅,700,0"), S("王五,初二,600,600,3")}},
+        {{{S("id"), S("班级"), S("班级")}, {S("1"), S("1班"), S("2班")}, {S("2"), S("9班"), S("1班")}},
+         {{S("2"), S("错:9班 不存在"), S("")},
+          {S("1"), S(""), S("2班")},
+          {S("2"), S(""), S("1班")}},  // the last 班级 column counts
+         {S("张三,初一,855,900,2"), S("李四,初一,∅,700,1"), S("王五,初二,600,600,3")}},
     };
     for (const auto& c : cases) {
         Task task;
