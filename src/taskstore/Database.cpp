@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <atomic>
+#include <cmath>
 
 namespace qhfb {
 
@@ -64,8 +65,8 @@ void isNumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed();
     bool ok = false;
-    s.toDouble(&ok);
-    sqlite3_result_int(ctx, ok && !s.isEmpty() ? 1 : 0);
+    const double v = s.toDouble(&ok);
+    sqlite3_result_int(ctx, ok && std::isfinite(v) ? 1 : 0);  // "inf" and "nan" are no numbers
 }
 
 }  // namespace

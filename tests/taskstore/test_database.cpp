@@ -87,7 +87,7 @@ TEST(TaskDatabase, IsNumericFunction) {
         QVariant v;
         int expected;
     } cases[] = {{QVariant(85), 1}, {QVariant(85.5), 1}, {QStringLiteral("85.5"), 1}, {QStringLiteral(" 90 "), 1},
-                 {QStringLiteral("八十"), 0}, {QStringLiteral(""), 0}, {QVariant(), 0}};
+                 {QStringLiteral("八十"), 0}, {QStringLiteral("inf"), 0}, {QStringLiteral("nan"), 0}, {QStringLiteral(""), 0}, {QVariant(), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(task.db().scalarInt(QStringLiteral("select isnumeric(?)"), {c.v}), c.expected) << c.v.toString().toStdString();
 }
