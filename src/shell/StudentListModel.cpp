@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "common/TextHelpers.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -21,6 +22,7 @@ constexpr quint32 kExcludedBack = 11783167;
 constexpr quint32 kHeldBack = 15263976;
 constexpr quint32 kHeldText = 10987431;
 constexpr quint32 kMovedBack = 16771278;
+constexpr double kMaxTenths = 2147483647.0;
 }  // namespace
 
 StudentListModel::StudentListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -223,9 +225,12 @@ bool StudentListModel::writeRow(int row, int column, const QVariant& value) {
     if (isScoreColumn(column)) {
         bool ok = true;
         const double d = text.toDouble(&ok);
-        if (!text.isEmpty() && (!ok || !std::isfinite(d)))
+        // Stored as whole tenths, halves to even as the file's integer columns take a fraction;
+        // a value beyond the column's range is no score either.
+        const double tenths = ok && std::isfinite(d) ? roundHalfEven(d * 10.0) : 0.0;
+        if (!text.isEmpty() && (!ok || !std::isfinite(d) || std::fabs(tenths) > kMaxTenths))
             return false;  // not a score: the edit is abandoned
-        updated[column] = text.isEmpty() ? QVariant() : QVariant(d);
+        updated[column] = text.isEmpty() ? QVariant() : QVariant(tenths / 10.0);
     } else {
         updated[column] = value.toString();
     }
@@ -237,7 +242,7 @@ bool StudentListModel::writeRow(int row, int column, const QVariant& value) {
         if (updated[c].isNull())
             binds << QVariant();
         else if (score_[c])
-            binds << QVariant(qint64(std::llround(updated[c].toDouble() * 10.0)));
+            binds << QVariant(qint64(roundHalfEven(updated[c].toDouble() * 10.0)));
         else
             binds << updated[c].toString();
     }

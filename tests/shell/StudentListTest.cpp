@@ -107,6 +107,17 @@ TEST_F(ListCase, EditWritesBackScoresTimesTen) {
     EXPECT_EQ(stored(school.zhangsan, QStringLiteral("年级")).toString(), QStringLiteral("初一"));
     EXPECT_EQ(cell(0, QStringLiteral("语文")), QStringLiteral("77.3"));
 
+    // Tenths are kept whole, halves to even; a score beyond the column's range is refused.
+    const struct {
+        const char* typed;
+        bool taken;
+        int stored;
+    } scores[] = {{"85.45", true, 854}, {"85.55", true, 856}, {"-0.25", true, -2}, {"3e9", false, -2}};
+    for (const auto& c : scores) {
+        EXPECT_EQ(model->setData(model->index(0, yuwen), QString::fromLatin1(c.typed)), c.taken) << c.typed;
+        EXPECT_EQ(stored(school.zhangsan, QStringLiteral("语文")).toLongLong(), c.stored) << c.typed;
+    }
+
     // Through a real editor: double click in 编辑模式, type, Enter.
     list->setCurrentRow(0);
     FrozenTableView* v = list->view();
