@@ -499,10 +499,9 @@ void quickSortCandidates(std::vector<std::int64_t>& cost, std::vector<int>& orde
     }
 }
 
-int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order) {
-    int lo = 0, hi = static_cast<int>(cost.size()) - 1;
-    if (hi < 0) return -1;
-    // Only the ranges that hold index 0 matter for the winner; the others are left unsorted.
+namespace {
+// The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
+int followFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi) {
     while (lo < hi) {
         const std::int64_t pivot = cost[(lo + hi) / 2];
         int i = lo, j = hi;
@@ -524,6 +523,45 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order) {
             break;
     }
     return order[0];
+}
+}  // namespace
+
+int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order) {
+    const int hi = static_cast<int>(cost.size()) - 1;
+    if (hi < 0) return -1;
+    // Only the ranges that hold index 0 matter for the winner; the others are left unsorted.
+    return followFirst(cost, order, 0, hi);
+}
+
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch) {
+    const int hi = static_cast<int>(cost.size()) - 1;
+    if (hi < 0) return -1;
+    // The first pass over the whole list, with the order still the identity: each position takes
+    // part in at most one exchange, so the exchanges alone tell where every entry came from.
+    const std::int64_t pivot = cost[hi / 2];
+    std::vector<std::pair<int, int>> exchanges;
+    int i = 0, j = hi;
+    do {
+        while (cost[i] < pivot) ++i;
+        while (pivot < cost[j]) --j;
+        if (i <= j) {
+            std::swap(cost[i], cost[j]);
+            exchanges.emplace_back(i, j);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (j < 0) {
+        // Index 0 is final already.
+        for (const auto& [a, b] : exchanges)
+            if (a == 0) return b;
+        return 0;
+    }
+    scratch.resize(static_cast<size_t>(j) + 1);
+    std::iota(scratch.begin(), scratch.end(), 0);
+    for (const auto& [a, b] : exchanges)
+        if (a <= j) scratch[static_cast<size_t>(a)] = b;
+    return followFirst(cost, scratch, 0, j);
 }
 
 namespace {
@@ -832,9 +870,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
     minCost = tally.min;
     std::int64_t winner = tally.first;
     if (tally.count > 1) {
-        orderBuf_.resize(static_cast<size_t>(total));
-        std::iota(orderBuf_.begin(), orderBuf_.end(), 0);
-        winner = quickSortFirst(costBuf_, orderBuf_);
+        winner = quickSortFirstOfFresh(costBuf_, orderBuf_);
     }
     // Back from the pair's number to its two students.
     const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), winner) - offs.begin()) - 1;

@@ -132,5 +132,8 @@ private:
 void quickSortCandidates(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi);
 // Runs only the part of that quicksort that decides index 0 and returns order[0] afterwards.
 int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order);
+// The same for a list whose order is still the identity, without building the order of the whole
+// list; scratch is working room.
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch);
 
 }  // namespace qhfb

@@ -1,6 +1,8 @@
 // Balance measures: weights and rounding, the partner cost, the outline test, the quicksort's ties.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/TextHelpers.h"
 #include "division/BalanceState.h"
 #include "division/WorkingSet.h"
@@ -156,13 +158,22 @@ TEST(Balance, OneClassHasNoSwap) {
 }
 
 TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
-    const std::vector<std::vector<std::int64_t>> lists{
-        {5, 5, 5, 5}, {3, 1, 1, 2, 1}, {7}, {2, 2, 1, 1, 2, 2, 1}, {9, 8, 7, 7, 8, 9, 7, 7, 7}};
+    std::vector<std::vector<std::int64_t>> lists{
+        {5, 5, 5, 5},    {3, 1, 1, 2, 1}, {7},   {2, 2, 1, 1, 2, 2, 1}, {9, 8, 7, 7, 8, 9, 7, 7, 7},
+        {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {2, 1}};
+    // And many short lists full of ties.
+    std::mt19937 rng(4);
+    for (int n = 0; n < 300; ++n) {
+        std::vector<std::int64_t> list(1 + rng() % 40);
+        for (auto& x : list) x = rng() % 4;
+        lists.push_back(list);
+    }
     for (const auto& list : lists) {
-        std::vector<std::int64_t> a = list, b = list;
-        std::vector<int> oa(list.size()), ob(list.size());
+        std::vector<std::int64_t> a = list, b = list, c = list;
+        std::vector<int> oa(list.size()), ob(list.size()), scratch;
         for (size_t i = 0; i < list.size(); ++i) oa[i] = ob[i] = static_cast<int>(i);
         quickSortCandidates(a, oa, 0, static_cast<int>(a.size()) - 1);
         EXPECT_EQ(quickSortFirst(b, ob), oa[0]);
+        EXPECT_EQ(quickSortFirstOfFresh(c, scratch), oa[0]);
     }
 }
