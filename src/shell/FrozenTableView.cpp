@@ -34,6 +34,13 @@ FrozenTableView::FrozenTableView(QWidget* parent) : QTableView(parent), frozen_(
             &QAbstractSlider::setValue);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);
+    // Columns move only among the scrolling ones: the frozen ones keep their places under the overlay.
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        if (revertingMove_ || (from >= frozenCount_ && to >= frozenCount_)) return;
+        revertingMove_ = true;
+        horizontalHeader()->moveSection(to, from);
+        revertingMove_ = false;
+    });
     connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(),
             [this](int logical) { emit horizontalHeader()->sectionClicked(logical); });
 }

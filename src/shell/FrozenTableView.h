@@ -33,6 +33,7 @@ private:
     void updateFrozenGeometry();
     QTableView* frozen_;
     int frozenCount_ = 0;
+    bool revertingMove_ = false;
 };
 
 }  // namespace qhfb

@@ -137,7 +137,7 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setFixedHeight(kRowHeight);
     view_->horizontalHeader()->setDefaultSectionSize(kDefaultWidth);
-    view_->horizontalHeader()->setSectionsMovable(false);
+    view_->horizontalHeader()->setSectionsMovable(true);
     view_->horizontalHeader()->setHighlightSections(false);
     view_->setSortingEnabled(false);
     view_->horizontalHeader()->setSortIndicatorShown(true);

@@ -211,6 +211,18 @@ TEST_F(ListCase, WidthsAreSharedByTitleAndKept) {
     EXPECT_EQ(list->view()->columnWidth(model->columnOf(QStringLiteral("语文"))), 123);
 }
 
+TEST_F(ListCase, ColumnsMoveOnlyAmongTheScrollingOnes) {
+    QHeaderView* header = list->view()->horizontalHeader();
+    const int yuwen = model->columnOf(QStringLiteral("语文")),
+              shuxue = model->columnOf(QStringLiteral("数学"));
+    header->moveSection(header->visualIndex(shuxue), header->visualIndex(yuwen));  // as a drag does
+    EXPECT_LT(header->visualIndex(shuxue), header->visualIndex(yuwen));
+    const int before = header->visualIndex(yuwen);
+    header->moveSection(before, StudentListModel::ColName);  // under the frozen name column: refused
+    EXPECT_EQ(header->visualIndex(yuwen), before);
+    EXPECT_EQ(header->visualIndex(StudentListModel::ColName), StudentListModel::ColName);
+}
+
 TEST_F(ListCase, RebuildReturnsToTheCurrentStudent) {
     select(1, school.chuyi);
     list->setCurrentRow(model->rowOfStudent(school.zhaoliu));
