@@ -170,6 +170,43 @@ TEST_F(TreeCase, DeleteRefusalsAndTheLastClassOfAGrade) {
     EXPECT_EQ(tree->selectedIndex(), 0);
 }
 
+// Records the title, buttons and default button of every question.
+struct QuestionRecorder : ScriptedPrompts {
+    QStringList titles;
+    std::vector<std::pair<Buttons, Answer>> shapes;
+    Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override {
+        titles << title;
+        shapes.emplace_back(buttons, defaultAnswer);
+        return ScriptedPrompts::ask(title, text, buttons, defaultAnswer);
+    }
+};
+
+TEST_F(TreeCase, DeleteQuestionsAndTheMessageForManyStudents) {
+    Database& db = s.w->store().db();
+    QuestionRecorder p;
+    db.exec(QStringLiteral("update stu set banId=? where stuId=?"), {school.ban2, school.sunba});
+    EXPECT_FALSE(treerules::delBan(db, true, school.ban2, p));
+    EXPECT_EQ(p.shown.last(), QStringLiteral("该班级有“李四”等2人，不能删除！"));
+
+    const int emptyClass = treerules::newClass(db, school.chuyi);
+    const int emptyGrade = treerules::newGrade(db);
+    const int onlyClass = db.scalarInt(QStringLiteral("select banid from ban where jiid=?"), {emptyGrade});
+    // Each question is answered with its default button, Cancel: nothing goes.
+    EXPECT_FALSE(treerules::delBan(db, true, emptyClass, p));
+    EXPECT_FALSE(treerules::delJi(db, true, emptyGrade, p));
+    EXPECT_FALSE(treerules::delBan(db, true, onlyClass, p));
+    EXPECT_EQ(p.shown.mid(1),
+              (QStringList{QStringLiteral("确定要删除该班级吗？"), QStringLiteral("确定要删除该年级吗？"),
+                           QStringLiteral("这个班是该年级最后1个班，确定要将整个年级一起删除吗？")}));
+    EXPECT_EQ(p.titles, (QStringList{QStringLiteral("删除班级"), QStringLiteral("删除班级"),
+                                     QStringLiteral("删除年级")}));
+    for (const auto& shape : p.shapes) {
+        EXPECT_EQ(shape.first, Prompts::Buttons::OkCancel);
+        EXPECT_EQ(shape.second, Prompts::Answer::Cancel);
+    }
+    EXPECT_EQ(db.scalarInt(QStringLiteral("select count(*) from ban")), 5);
+}
+
 TEST_F(TreeCase, NewGradeIsUnnamedUntilRenamed) {
     tree->selectNode(0);
     tree->newNode();
