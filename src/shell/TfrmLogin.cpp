@@ -86,6 +86,9 @@ void TfrmLogin::setContinueLayout(bool on, const QString& path) {
         label2_->setText(QStringLiteral("打开已存在的分班数据文件"));
         label2_->move(432, 239);
         label3_->setText(QStringLiteral("打开上次数据库"));
+        label3_->setWordWrap(false);
+        label3_->setMinimumWidth(0);
+        label3_->setMaximumWidth(QWIDGETSIZE_MAX);
         label3_->move(173, 204);
         pnlJt_->move(517 + 40, 163 + 40);
     } else {
@@ -102,7 +105,10 @@ void TfrmLogin::setContinueLayout(bool on, const QString& path) {
         label1_->move(5, 260);
         label2_->setText(QStringLiteral("选择其他分班数据文件"));
         label2_->move(517, 205);
+        // A long path wraps inside the window instead of running off its right edge.
         label3_->setText(path);
+        label3_->setWordWrap(true);
+        label3_->setFixedWidth(width() - 174 - 12);
         label3_->move(174, 204);
         pnlJt_->move(531 + 25, 171 + 12);
     }
