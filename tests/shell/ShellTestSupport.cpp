@@ -17,6 +17,9 @@ public:
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
     }
+    // The application outlives every test and is never destroyed: tearing it down from the exit
+    // handlers, after Qt's own globals are gone, crashes the process after all tests have passed.
+    void TearDown() override { (void)app_.release(); }
 
 private:
     std::unique_ptr<QApplication> app_;
