@@ -500,21 +500,84 @@ void quickSortCandidates(std::vector<std::int64_t>& cost, std::vector<int>& orde
 }
 
 namespace {
-// The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
-int followFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi) {
-    while (lo < hi) {
-        const std::int64_t pivot = cost[(lo + hi) / 2];
+// Quicksort passes over at least this many pair costs are shared by both threads.
+constexpr int kParallelPassFrom = 1 << 16;
+
+// One partitioning pass of the quicksort over lo..hi (pivot the value at the middle). order may be
+// null; every exchange is recorded in exchanges when that is given. Returns the scanners' final
+// (i, j).
+//
+// On long ranges two threads share the pass. The pass is fully told by two lists: the positions
+// whose cost is at least the pivot, ascending (where the left scanner stops), and those whose cost
+// is at most the pivot, descending (where the right scanner stops). The k-th exchange swaps the
+// k-th entries of both lists, and exchanges go on exactly as long as the left one is not past the
+// right one; between the two scanners nothing has moved yet, so each scanner stops at these places
+// only, or at the first place already exchanged, once the lists cross.
+std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, int threads, int parallelFrom,
+                              std::vector<std::pair<int, int>>* exchanges) {
+    const std::int64_t pivot = cost[lo + (hi - lo) / 2];
+    if (threads <= 1 || hi - lo < parallelFrom) {
         int i = lo, j = hi;
         do {
             while (cost[i] < pivot) ++i;
             while (pivot < cost[j]) --j;
             if (i <= j) {
                 std::swap(cost[i], cost[j]);
-                std::swap(order[i], order[j]);
+                if (order) std::swap(order[i], order[j]);
+                if (exchanges) exchanges->emplace_back(i, j);
                 ++i;
                 --j;
             }
         } while (i <= j);
+        return {i, j};
+    }
+    // Named through pointers: inside the helper thread, the names would mean its own copies.
+    thread_local std::vector<int> leftBuffers[2], rightBuffers[2];
+    std::vector<int>* const stopsLeft = leftBuffers;
+    std::vector<int>* const stopsRight = rightBuffers;
+    const int mid = lo + (hi - lo) / 2;
+    auto collect = [&](int from, int to, int part) {
+        std::vector<int>& left = stopsLeft[part];
+        std::vector<int>& right = stopsRight[part];
+        left.clear();
+        right.clear();
+        for (int k = from; k <= to; ++k) {
+            if (!(cost[k] < pivot)) left.push_back(k);
+            if (!(pivot < cost[k])) right.push_back(k);
+        }
+    };
+    {
+        std::thread helper(collect, mid + 1, hi, 1);
+        collect(lo, mid, 0);
+        helper.join();
+    }
+    const size_t na0 = stopsLeft[0].size(), na = na0 + stopsLeft[1].size();
+    const size_t nb1 = stopsRight[1].size(), nb = nb1 + stopsRight[0].size();
+    auto leftStop = [&](size_t k) { return k < na0 ? stopsLeft[0][k] : stopsLeft[1][k - na0]; };
+    auto rightStop = [&](size_t k) {
+        return k < nb1 ? stopsRight[1][nb1 - 1 - k] : stopsRight[0][stopsRight[0].size() - 1 - (k - nb1)];
+    };
+    size_t swaps = 0;
+    while (swaps < na && swaps < nb && leftStop(swaps) <= rightStop(swaps)) {
+        const int a = leftStop(swaps), b = rightStop(swaps);
+        std::swap(cost[a], cost[b]);
+        if (order) std::swap(order[a], order[b]);
+        if (exchanges) exchanges->emplace_back(a, b);
+        ++swaps;
+    }
+    // The pivot's own place stops both scanners, so there is at least one exchange.
+    const int ip = leftStop(swaps - 1) + 1, jp = rightStop(swaps - 1) - 1;
+    if (ip > jp) return {ip, jp};
+    const int i = swaps < na && leftStop(swaps) <= jp ? leftStop(swaps) : jp + 1;
+    const int j = swaps < nb && rightStop(swaps) >= ip ? rightStop(swaps) : ip - 1;
+    return {i, j};
+}
+
+// The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
+int followFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi, int threads,
+                int parallelFrom) {
+    while (lo < hi) {
+        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr);
         if (0 <= j)
             hi = j;
         else if (i <= 0)
@@ -526,31 +589,23 @@ int followFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo
 }
 }  // namespace
 
-int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order) {
+int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int threads, int parallelFrom) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
     // Only the ranges that hold index 0 matter for the winner; the others are left unsorted.
-    return followFirst(cost, order, 0, hi);
+    return followFirst(cost, order, 0, hi, threads, parallelFrom);
 }
 
-int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch) {
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
     // The first pass over the whole list, with the order still the identity: each position takes
     // part in at most one exchange, so the exchanges alone tell where every entry came from.
-    const std::int64_t pivot = cost[hi / 2];
-    std::vector<std::pair<int, int>> exchanges;
-    int i = 0, j = hi;
-    do {
-        while (cost[i] < pivot) ++i;
-        while (pivot < cost[j]) --j;
-        if (i <= j) {
-            std::swap(cost[i], cost[j]);
-            exchanges.emplace_back(i, j);
-            ++i;
-            --j;
-        }
-    } while (i <= j);
+    thread_local std::vector<std::pair<int, int>> exchanges;
+    exchanges.clear();
+    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &exchanges);
+    (void)i;
     if (j < 0) {
         // Index 0 is final already.
         for (const auto& [a, b] : exchanges)
@@ -561,7 +616,7 @@ int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scr
     std::iota(scratch.begin(), scratch.end(), 0);
     for (const auto& [a, b] : exchanges)
         if (a <= j) scratch[static_cast<size_t>(a)] = b;
-    return followFirst(cost, scratch, 0, j);
+    return followFirst(cost, scratch, 0, j, threads, parallelFrom);
 }
 
 namespace {
@@ -870,7 +925,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
     minCost = tally.min;
     std::int64_t winner = tally.first;
     if (tally.count > 1) {
-        winner = quickSortFirstOfFresh(costBuf_, orderBuf_);
+        winner = quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
     // Back from the pair's number to its two students.
     const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), winner) - offs.begin()) - 1;

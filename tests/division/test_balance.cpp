@@ -1,6 +1,7 @@
 // Balance measures: weights and rounding, the partner cost, the outline test, the quicksort's ties.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 
 #include "common/TextHelpers.h"
@@ -168,6 +169,13 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         for (auto& x : list) x = rng() % 4;
         lists.push_back(list);
     }
+    // Some long ones, with few and with many distinct costs.
+    for (int n = 0; n < 20; ++n) {
+        std::vector<std::int64_t> list(1000 + rng() % 3000);
+        const unsigned spread = n % 2 ? 5 : 400;
+        for (auto& x : list) x = rng() % spread;
+        lists.push_back(list);
+    }
     for (const auto& list : lists) {
         std::vector<std::int64_t> a = list, b = list, c = list;
         std::vector<int> oa(list.size()), ob(list.size()), scratch;
@@ -175,5 +183,11 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         quickSortCandidates(a, oa, 0, static_cast<int>(a.size()) - 1);
         EXPECT_EQ(quickSortFirst(b, ob), oa[0]);
         EXPECT_EQ(quickSortFirstOfFresh(c, scratch), oa[0]);
+        // Every pass shared by two threads, down to the shortest range.
+        std::vector<std::int64_t> d = list, e = list;
+        std::vector<int> od(list.size());
+        std::iota(od.begin(), od.end(), 0);
+        EXPECT_EQ(quickSortFirst(d, od, 2, 0), oa[0]);
+        EXPECT_EQ(quickSortFirstOfFresh(e, scratch, 2, 0), oa[0]);
     }
 }
