@@ -536,34 +536,65 @@ std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, in
     std::vector<int>* const stopsLeft = leftBuffers;
     std::vector<int>* const stopsRight = rightBuffers;
     const int mid = lo + (hi - lo) / 2;
+    size_t leftCount[2] = {0, 0}, rightCount[2] = {0, 0};
     auto collect = [&](int from, int to, int part) {
         std::vector<int>& left = stopsLeft[part];
         std::vector<int>& right = stopsRight[part];
-        left.clear();
-        right.clear();
+        const size_t n = static_cast<size_t>(to - from) + 1;
+        if (left.size() < n) left.resize(n);
+        if (right.size() < n) right.resize(n);
+        int* l = left.data();
+        int* r = right.data();
+        size_t nl = 0, nr = 0;
         for (int k = from; k <= to; ++k) {
-            if (!(cost[k] < pivot)) left.push_back(k);
-            if (!(pivot < cost[k])) right.push_back(k);
+            const std::int64_t c = cost[k];
+            l[nl] = k;
+            nl += !(c < pivot);
+            r[nr] = k;
+            nr += !(pivot < c);
         }
+        leftCount[part] = nl;
+        rightCount[part] = nr;
     };
     {
         std::thread helper(collect, mid + 1, hi, 1);
         collect(lo, mid, 0);
         helper.join();
     }
-    const size_t na0 = stopsLeft[0].size(), na = na0 + stopsLeft[1].size();
-    const size_t nb1 = stopsRight[1].size(), nb = nb1 + stopsRight[0].size();
-    auto leftStop = [&](size_t k) { return k < na0 ? stopsLeft[0][k] : stopsLeft[1][k - na0]; };
-    auto rightStop = [&](size_t k) {
-        return k < nb1 ? stopsRight[1][nb1 - 1 - k] : stopsRight[0][stopsRight[0].size() - 1 - (k - nb1)];
+    const size_t na0 = leftCount[0], na = na0 + leftCount[1];
+    const size_t nb1 = rightCount[1], nb = nb1 + rightCount[0];
+    const int* left0 = stopsLeft[0].data();
+    const int* left1 = stopsLeft[1].data();
+    const int* right0 = stopsRight[0].data();
+    const int* right1 = stopsRight[1].data();
+    const size_t nb0 = rightCount[0];
+    auto leftStop = [&](size_t k) { return k < na0 ? left0[k] : left1[k - na0]; };
+    auto rightStop = [&](size_t k) { return k < nb1 ? right1[nb1 - 1 - k] : right0[nb0 - 1 - (k - nb1)]; };
+    // The left stops rise and the right ones fall: the exchanges are the longest run from the
+    // start where the left stop is not past the right one. They touch distinct places, so both
+    // threads can make them.
+    size_t swaps = 0, beyond = std::min(na, nb);
+    while (swaps < beyond) {
+        const size_t k = swaps + (beyond - swaps) / 2;
+        if (leftStop(k) <= rightStop(k))
+            swaps = k + 1;
+        else
+            beyond = k;
+    }
+    const size_t recorded = exchanges ? exchanges->size() : 0;
+    if (exchanges) exchanges->resize(recorded + swaps);
+    auto exchange = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const int a = leftStop(k), b = rightStop(k);
+            std::swap(cost[a], cost[b]);
+            if (order) std::swap(order[a], order[b]);
+            if (exchanges) (*exchanges)[recorded + k] = {a, b};
+        }
     };
-    size_t swaps = 0;
-    while (swaps < na && swaps < nb && leftStop(swaps) <= rightStop(swaps)) {
-        const int a = leftStop(swaps), b = rightStop(swaps);
-        std::swap(cost[a], cost[b]);
-        if (order) std::swap(order[a], order[b]);
-        if (exchanges) exchanges->emplace_back(a, b);
-        ++swaps;
+    {
+        std::thread helper(exchange, swaps / 2, swaps);
+        exchange(0, swaps / 2);
+        helper.join();
     }
     // The pivot's own place stops both scanners, so there is at least one exchange.
     const int ip = leftStop(swaps - 1) + 1, jp = rightStop(swaps - 1) - 1;
