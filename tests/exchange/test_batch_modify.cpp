@@ -1,6 +1,8 @@
 // Batch modification: the template, every cell check, the comparison with the task and the write.
 #include <gtest/gtest.h>
 
+#include "SheetTestSupport.h"
+
 #include "common/ScriptedPrompts.h"
 #include "exchange/BatchModify.h"
 #include "exchange/Workbook.h"
@@ -9,15 +11,8 @@
 namespace qhfb {
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-
-SheetData sheetOf(const std::vector<QStringList>& rows) {
-    SheetData s;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].isEmpty()) s.setText(int(r) + 1, c + 1, rows[r][c]);
-    return s;
-}
+using test::S;
+using test::sheetOf;
 
 // Grades 初一 (1班 = 1, 2班 = 2) and 初二 (1班 = 3); four students, the fourth deleted.
 struct Task : test::TaskFixture {

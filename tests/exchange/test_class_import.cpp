@@ -1,6 +1,8 @@
 // Class sheets: header search, cuts and their messages, grade refusal, ids after the largest ones.
 #include <gtest/gtest.h>
 
+#include "SheetTestSupport.h"
+
 #include "common/ScriptedPrompts.h"
 #include "exchange/ClassImport.h"
 #include "exchange/Workbook.h"
@@ -9,13 +11,8 @@
 namespace qhfb {
 namespace {
 
-SheetData sheetOf(const std::vector<QStringList>& rows) {
-    SheetData s;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].isEmpty()) s.setText(int(r) + 1, c + 1, rows[r][c]);
-    return s;
-}
+using test::S;
+using test::sheetOf;
 
 struct ClassRow {
     int banid, jiid;

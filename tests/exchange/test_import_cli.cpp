@@ -1,6 +1,8 @@
 // The qhfb import and export commands end to end: messages printed, exit codes, files written.
 #include <gtest/gtest.h>
 
+#include "SheetTestSupport.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,7 +13,8 @@
 namespace qhfb {
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+using test::S;
+using test::sheetOf;
 
 const QString kTool = QStringLiteral(QHFB_BINARY_DIR "/src/cli/qhfb");
 

@@ -2,6 +2,8 @@
 // files saved again by LibreOffice, read back by the imports with the same results.
 #include <gtest/gtest.h>
 
+#include "SheetTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -18,7 +20,8 @@
 namespace qhfb {
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+using test::S;
+using test::sheetOf;
 
 using Format = WorkbookBuilder::Format;
 
@@ -59,13 +62,6 @@ WorkbookBuilder studentSheet() {
     b.setNumber(4, 5, 99.95);
     b.setText(4, 6, S("1班"));
     return b;
-}
-
-SheetData sheetOf(const WorkbookBuilder& book) {
-    SheetData s;
-    for (const WorkbookBuilder::Cell& c : book.cells())
-        s.setText(c.row, c.col, c.isNumber ? QString::number(c.number) : c.text);
-    return s;
 }
 
 SheetData read(const QString& path) {

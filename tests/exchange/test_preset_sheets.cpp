@@ -1,6 +1,8 @@
 // Preset sheets: checks, messages and storing of the six kinds, and the five exports.
 #include <gtest/gtest.h>
 
+#include "SheetTestSupport.h"
+
 #include "common/ScriptedPrompts.h"
 #include "exchange/PresetSheets.h"
 #include "exchange/Workbook.h"
@@ -9,22 +11,8 @@
 namespace qhfb {
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-
-SheetData sheetOf(const std::vector<QStringList>& rows) {
-    SheetData s;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].isEmpty()) s.setText(int(r) + 1, c + 1, rows[r][c]);
-    return s;
-}
-
-SheetData sheetOf(const WorkbookBuilder& book) {
-    SheetData s;
-    for (const WorkbookBuilder::Cell& c : book.cells())
-        s.setText(c.row, c.col, c.isNumber ? QString::number(c.number) : c.text);
-    return s;
-}
+using test::S;
+using test::sheetOf;
 
 QStringList rowsOf(const WorkbookBuilder& book) {
     std::map<int, QStringList> rows;

@@ -1,6 +1,8 @@
 // Student sheets: headers, preset columns, item typing, checks and messages, re-import and append.
 #include <gtest/gtest.h>
 
+#include "SheetTestSupport.h"
+
 #include "common/ScriptedPrompts.h"
 #include "exchange/StudentImport.h"
 #include "exchange/Workbook.h"
@@ -9,15 +11,8 @@
 namespace qhfb {
 namespace {
 
-SheetData sheetOf(const std::vector<QStringList>& rows) {
-    SheetData s;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].isEmpty()) s.setText(int(r) + 1, c + 1, rows[r][c]);
-    return s;
-}
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+using test::S;
+using test::sheetOf;
 
 // A task with grades 初一 (classes 1班, 2班) and 初二 (class 1班).
 struct Task : test::TaskFixture {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+#include <vector>
+
+#include "exchange/Workbook.h"
+
+namespace qhfb::test {
+
+inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A sheet from rows of cell texts (row 1 first); empty texts stay empty cells.
+inline SheetData sheetOf(const std::vector<QStringList>& rows) {
+    SheetData s;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].isEmpty()) s.setText(int(r) + 1, c + 1, rows[r][c]);
+    return s;
+}
+
+// The sheet a workbook being written would read back as (numbers in their shortest form).
+inline SheetData sheetOf(const WorkbookBuilder& book) {
+    SheetData s;
+    for (const WorkbookBuilder::Cell& c : book.cells())
+        s.setText(c.row, c.col, c.isNumber ? QString::number(c.number) : c.text);
+    return s;
+}
+
+}  // namespace qhfb::test
