@@ -84,6 +84,39 @@ struct BalanceState::PairTables {
         for (const Text& t : texts) tv.push_back(st.stuVal[s][t.f]);
     }
 
+    // The score term of item si for the swap of stu[i1] (class position pa) and stu[i2] (pb): the
+    // spread of all class averages after the swap, times the penalty when a layer goes out of line.
+    std::int64_t scoreTerm(size_t si, int i1, int i2, int pa, int pb, size_t pairIdx, std::int64_t penalty) const {
+        const size_t ns = scores.size();
+        const Score& sc = scores[si];
+        const int v1 = sv[i1 * ns + si], v2 = sv[i2 * ns + si];
+        const double na = sc.averageAfter(pa, sc.cnt[pa], v2 - v1);
+        const double nb = sc.averageAfter(pb, sc.cnt[pb], v1 - v2);
+        double hi = sc.othersMax[pairIdx], lo = sc.othersMin[pairIdx];
+        if (na > hi) hi = na;
+        if (nb > hi) hi = nb;
+        if (na < lo) lo = na;
+        if (nb < lo) lo = nb;
+        std::int64_t term = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
+        const unsigned l1 = sl[i1 * ns + si], l2 = sl[i2 * ns + si];
+        if ((l1 & ~l2 & sc.leave[pa] & sc.arrive[pb]) || (l2 & ~l1 & sc.leave[pb] & sc.arrive[pa])) term *= penalty;
+        return term;
+    }
+
+    // The deviation sum of text item ti over the grade after the same swap.
+    std::int64_t textDeviation(size_t ti, int i1, int i2, int pa, int pb) const {
+        const size_t nt = texts.size();
+        const Text& t = texts[ti];
+        const int v1 = tv[i1 * nt + ti], v2 = tv[i2 * nt + ti];
+        std::int64_t d = t.total;
+        if (v1 != v2) {
+            const size_t w = static_cast<size_t>(t.values) + 1;
+            if (v1 >= 1 && v1 <= t.values) d += t.down[pa * w + v1] + t.up[pb * w + v1];
+            if (v2 >= 1 && v2 <= t.values) d += t.up[pa * w + v2] + t.down[pb * w + v2];
+        }
+        return d;
+    }
+
     // The cost of the pair, or false as soon as it is sure to exceed `limit`; rest[k] is a lower
     // bound of the terms from item k on (scores first, then texts).
     bool costWithin(int i1, int i2, const std::int64_t* rest, std::int64_t limit, std::int64_t& out) const {
@@ -92,32 +125,12 @@ struct BalanceState::PairTables {
         std::int64_t total = 0;
         const size_t pairIdx = static_cast<size_t>(pa) * (B + 1) + pb;
         for (size_t si = 0; si < ns; ++si) {
-            const Score& sc = scores[si];
-            const int v1 = sv[i1 * ns + si], v2 = sv[i2 * ns + si];
-            const int ca = sc.cnt[pa], cb = sc.cnt[pb];
-            const double na = sc.averageAfter(pa, ca, v2 - v1);
-            const double nb = sc.averageAfter(pb, cb, v1 - v2);
-            double hi = sc.othersMax[pairIdx], lo = sc.othersMin[pairIdx];
-            if (na > hi) hi = na;
-            if (nb > hi) hi = nb;
-            if (na < lo) lo = na;
-            if (nb < lo) lo = nb;
-            std::int64_t term = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
-            const unsigned l1 = sl[i1 * ns + si], l2 = sl[i2 * ns + si];
-            if ((l1 & ~l2 & sc.leave[pa] & sc.arrive[pb]) || (l2 & ~l1 & sc.leave[pb] & sc.arrive[pa]))
-                term *= 100;
-            total += term;
+            total += scoreTerm(si, i1, i2, pa, pb, pairIdx, 100);
             if (total + rest[si + 1] > limit) return false;
         }
         for (size_t ti = 0; ti < nt; ++ti) {
             const Text& t = texts[ti];
-            const int v1 = tv[i1 * nt + ti], v2 = tv[i2 * nt + ti];
-            std::int64_t d = t.total;
-            if (v1 != v2) {
-                const size_t w = static_cast<size_t>(t.values) + 1;
-                if (v1 >= 1 && v1 <= t.values) d += t.down[pa * w + v1] + t.up[pb * w + v1];
-                if (v2 >= 1 && v2 <= t.values) d += t.up[pa * w + v2] + t.down[pb * w + v2];
-            }
+            const std::int64_t d = textDeviation(ti, i1, i2, pa, pb);
             total += roundToInt(t.w * static_cast<double>(d));
             if (total + rest[ns + ti + 1] > limit) return false;
         }
@@ -208,31 +221,11 @@ struct BalanceState::PairTables {
         std::int64_t total = 0;
         const size_t pairIdx = static_cast<size_t>(pa) * (B + 1) + pb;
         for (size_t si = 0; si < ns; ++si) {
-            const Score& sc = scores[si];
-            const int v1 = sv[i1 * ns + si], v2 = sv[i2 * ns + si];
-            const int ca = sc.cnt[pa], cb = sc.cnt[pb];
-            const double na = sc.averageAfter(pa, ca, v2 - v1);
-            const double nb = sc.averageAfter(pb, cb, v1 - v2);
-            double hi = sc.othersMax[pairIdx], lo = sc.othersMin[pairIdx];
-            if (na > hi) hi = na;
-            if (nb > hi) hi = nb;
-            if (na < lo) lo = na;
-            if (nb < lo) lo = nb;
-            std::int64_t term = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
-            const unsigned l1 = sl[i1 * ns + si], l2 = sl[i2 * ns + si];
-            if ((l1 & ~l2 & sc.leave[pa] & sc.arrive[pb]) || (l2 & ~l1 & sc.leave[pb] & sc.arrive[pa]))
-                term *= penalty;
-            total += term;
+            total += scoreTerm(si, i1, i2, pa, pb, pairIdx, penalty);
         }
         for (size_t ti = 0; ti < nt; ++ti) {
             const Text& t = texts[ti];
-            const int v1 = tv[i1 * nt + ti], v2 = tv[i2 * nt + ti];
-            std::int64_t d = t.total;
-            if (v1 != v2) {
-                const size_t w = static_cast<size_t>(t.values) + 1;
-                if (v1 >= 1 && v1 <= t.values) d += t.down[pa * w + v1] + t.up[pb * w + v1];
-                if (v2 >= 1 && v2 <= t.values) d += t.up[pa * w + v2] + t.down[pb * w + v2];
-            }
+            const std::int64_t d = textDeviation(ti, i1, i2, pa, pb);
             total += kind == CostKind::Grade ? roundToInt(t.w * static_cast<double>(d))
                                              : roundToInt(t.w * static_cast<double>(d) * 10.0);
         }
