@@ -86,7 +86,8 @@ struct BalanceState::PairTables {
 
     // The score term of item si for the swap of stu[i1] (class position pa) and stu[i2] (pb): the
     // spread of all class averages after the swap, times the penalty when a layer goes out of line.
-    std::int64_t scoreTerm(size_t si, int i1, int i2, int pa, int pb, size_t pairIdx, std::int64_t penalty) const {
+    std::int64_t scoreTerm(size_t si, int i1, int i2, int pa, int pb, size_t pairIdx,
+                           std::int64_t penalty) const {
         const size_t ns = scores.size();
         const Score& sc = scores[si];
         const int v1 = sv[i1 * ns + si], v2 = sv[i2 * ns + si];
@@ -99,7 +100,8 @@ struct BalanceState::PairTables {
         if (nb < lo) lo = nb;
         std::int64_t term = absl(roundToInt((hi - lo) * 1000.0 * sc.w));
         const unsigned l1 = sl[i1 * ns + si], l2 = sl[i2 * ns + si];
-        if ((l1 & ~l2 & sc.leave[pa] & sc.arrive[pb]) || (l2 & ~l1 & sc.leave[pb] & sc.arrive[pa])) term *= penalty;
+        if ((l1 & ~l2 & sc.leave[pa] & sc.arrive[pb]) || (l2 & ~l1 & sc.leave[pb] & sc.arrive[pa]))
+            term *= penalty;
         return term;
     }
 
