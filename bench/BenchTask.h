@@ -22,7 +22,8 @@ inline void buildSchool(test::TaskFixture& task, const SchoolOptions& opt = {}) 
     for (const QString& g : grades) {
         const int j = task.addGrade(g);
         classes.emplace_back();
-        for (int c = 1; c <= 20; ++c) classes.back().push_back(task.addClass(j, QStringLiteral("%1班").arg(c)));
+        for (int c = 1; c <= 20; ++c)
+            classes.back().push_back(task.addClass(j, QStringLiteral("%1班").arg(c)));
     }
     QList<schema::ItemDef> items{{QStringLiteral("性别"), 1, 1}};
     for (int i = 0; i < 6; ++i) items.append({QStringLiteral("科目%1").arg(i + 1), 2, i + 2});

@@ -27,10 +27,18 @@ int runNew(const QStringList& args) {
 QString modeText(int mode, int r) {
     QString kind;
     switch (mode) {
-        case 0: kind = QStringLiteral("固定"); break;
-        case 1: kind = QStringLiteral("性别"); break;
-        case 2: kind = QStringLiteral("分数"); break;
-        default: kind = QStringLiteral("其他文字"); break;
+        case 0:
+            kind = QStringLiteral("固定");
+            break;
+        case 1:
+            kind = QStringLiteral("性别");
+            break;
+        case 2:
+            kind = QStringLiteral("分数");
+            break;
+        default:
+            kind = QStringLiteral("其他文字");
+            break;
     }
     const QString prio = mode == 0 ? QString() : r >= 9999 ? QStringLiteral("不影响") : QString::number(r);
     return prio.isEmpty() ? kind : kind + QStringLiteral("  ") + prio;
@@ -49,8 +57,9 @@ int runInfo(const QStringList& args) {
     out(QStringLiteral("年级与班级:"));
     for (Query g = db.query(QStringLiteral("select jiid, jiName from ji order by jiid")); g.next();) {
         out(QStringLiteral("  [%1] %2").arg(g.intValue(0)).arg(g.text(1)));
-        for (Query b = db.query(QStringLiteral("select banid, banName, stuNum from ban where jiid=? order by banid"),
-                                {g.intValue(0)});
+        for (Query b = db.query(
+                 QStringLiteral("select banid, banName, stuNum from ban where jiid=? order by banid"),
+                 {g.intValue(0)});
              b.next();) {
             const int cap = b.intValue(2);
             out(QStringLiteral("      [%1] %2  人数: %3")
@@ -60,21 +69,25 @@ int runInfo(const QStringList& args) {
     }
     out(QStringLiteral("项目:"));
     for (Query f = db.query(QStringLiteral("select Fid, FName, FMode, R from F order by Fid")); f.next();)
-        out(QStringLiteral("  [%1] %2  %3").arg(f.intValue(0)).arg(f.text(1), modeText(f.intValue(2), f.intValue(3))));
+        out(QStringLiteral("  [%1] %2  %3")
+                .arg(f.intValue(0))
+                .arg(f.text(1), modeText(f.intValue(2), f.intValue(3))));
     if (!hasStu) {
         out(QStringLiteral("学生: 无"));
         return kExitOk;
     }
-    const int inSchool = db.scalarInt(QStringLiteral("select count(*) from stu where (state=0 or state is null)"));
+    const int inSchool =
+        db.scalarInt(QStringLiteral("select count(*) from stu where (state=0 or state is null)"));
     const int deleted = db.scalarInt(QStringLiteral("select count(*) from stu where state=1"));
-    const int undivided = db.scalarInt(
-        QStringLiteral("select count(*) from stu where (state=0 or state is null) and (banId=0 or banId is null)"));
+    const int undivided = db.scalarInt(QStringLiteral(
+        "select count(*) from stu where (state=0 or state is null) and (banId=0 or banId is null)"));
     out(QStringLiteral("学生: 在校 %1  已删除 %2  未分班 %3").arg(inSchool).arg(deleted).arg(undivided));
     return kExitOk;
 }
 
 const Registrar registrar{
-    {QStringLiteral("new"), QStringLiteral("new FILE"), QStringLiteral("新建分班数据文件（不会覆盖已有文件）"), runNew},
+    {QStringLiteral("new"), QStringLiteral("new FILE"),
+     QStringLiteral("新建分班数据文件（不会覆盖已有文件）"), runNew},
     {QStringLiteral("info"), QStringLiteral("info FILE"),
      QStringLiteral("列出年级、班级（含人数上限）、项目（类型与优先级）和学生人数"), runInfo},
 };

@@ -11,10 +11,10 @@ namespace qhfb {
 // in order. Serves tests and the command-line tool (which answers with defaults or flags).
 class ScriptedPrompts : public Prompts {
 public:
-    QStringList shown;                  // every message and question text, in order
-    std::deque<Answer> answers;         // next answers to questions; empty = the default button
-    std::deque<QString> fileNames;      // next answers to file dialogs; empty = cancel
-    QStringList dialogTitles;           // titles of the file dialogs asked
+    QStringList shown;              // every message and question text, in order
+    std::deque<Answer> answers;     // next answers to questions; empty = the default button
+    std::deque<QString> fileNames;  // next answers to file dialogs; empty = cancel
+    QStringList dialogTitles;       // titles of the file dialogs asked
 
     void message(const QString& title, const QString& text) override;
     Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override;

@@ -50,12 +50,15 @@ std::string toGb2312(const QString& ch) {
 }
 
 char initialOf(int rowCell) {
-    struct Range { char letter; int last; };
-    static const Range table[] = {
-        {'A', 1636}, {'B', 1832}, {'C', 2077}, {'D', 2273}, {'E', 2301}, {'F', 2432}, {'G', 2593},
-        {'H', 2786}, {'J', 3105}, {'K', 3211}, {'L', 3471}, {'M', 3634}, {'N', 3722}, {'O', 3729},
-        {'P', 3857}, {'Q', 4026}, {'R', 4085}, {'S', 4389}, {'T', 4557}, {'W', 4683}, {'X', 4924},
-        {'Y', 5248}, {'Z', 5589}};
+    struct Range {
+        char letter;
+        int last;
+    };
+    static const Range table[] = {{'A', 1636}, {'B', 1832}, {'C', 2077}, {'D', 2273}, {'E', 2301},
+                                  {'F', 2432}, {'G', 2593}, {'H', 2786}, {'J', 3105}, {'K', 3211},
+                                  {'L', 3471}, {'M', 3634}, {'N', 3722}, {'O', 3729}, {'P', 3857},
+                                  {'Q', 4026}, {'R', 4085}, {'S', 4389}, {'T', 4557}, {'W', 4683},
+                                  {'X', 4924}, {'Y', 5248}, {'Z', 5589}};
     if (rowCell < 1601) return 0;
     for (const Range& r : table)
         if (rowCell <= r.last) return r.letter;

@@ -29,7 +29,8 @@ void WorkingSet::loadBanData(Database& db) {
     banXu.assign(1, 0);
     jiBanNum.assign(1, 0);
     jiBan.reset(1, 1);
-    if (!db.hasTable(QStringLiteral("ban")) || !db.scalar(QStringLiteral("select 1 from ban limit 1")).isValid())
+    if (!db.hasTable(QStringLiteral("ban")) ||
+        !db.scalar(QStringLiteral("select 1 from ban limit 1")).isValid())
         return;
 
     jiMax = db.maxId(QStringLiteral("ji"), QStringLiteral("jiid"));
@@ -46,7 +47,8 @@ void WorkingSet::loadBanData(Database& db) {
     resetVec(banXu, banMax + 1);
     jiBan.reset(jiMax + 1, banMax + 1);
     std::vector<int> counter(static_cast<size_t>(jiMax) + 1, 0);
-    for (Query q = db.query(QStringLiteral("select banid, jiid, banName, stuNum from ban order by banid")); q.next();) {
+    for (Query q = db.query(QStringLiteral("select banid, jiid, banName, stuNum from ban order by banid"));
+         q.next();) {
         const int b = q.intValue(0);
         const int j = q.intValue(1);
         if (b <= 0 || b > banMax) continue;
@@ -85,7 +87,8 @@ void WorkingSet::loadStuData(Database& db) {
     // Items in priority order; ties of R keep Fid order so that the order is the same everywhere.
     const int maxFid = db.maxId(QStringLiteral("F"), QStringLiteral("Fid"));
     resetVec(fXu, maxFid + 1);
-    for (Query q = db.query(QStringLiteral("select Fid, FName, FMode, R from F order by R, Fid")); q.next();) {
+    for (Query q = db.query(QStringLiteral("select Fid, FName, FMode, R from F order by R, Fid"));
+         q.next();) {
         const int i = fCount++;
         const int fid = q.intValue(0);
         fName.push_back(q.text(1));
@@ -136,7 +139,9 @@ void WorkingSet::loadStuData(Database& db) {
             std::sort(real.begin(), real.end(), std::greater<int>());
             const int n = static_cast<int>(real.size()) + empty;
             if (n == 0) continue;
-            auto rankValue = [&](int rank) { return rank <= static_cast<int>(real.size()) ? real[rank - 1] : 0; };
+            auto rankValue = [&](int rank) {
+                return rank <= static_cast<int>(real.size()) ? real[rank - 1] : 0;
+            };
             lineTop10[j][i] = rankValue(ceilDiv(n, 10));
             lineTop20[j][i] = rankValue(ceilDiv(n, 5));
             lineBottom10[j][i] = rankValue(ceilDiv(9 * n, 10));
@@ -160,9 +165,10 @@ void WorkingSet::loadStuTeshu(Database& db) {
     sameNameStu.reset(1, 1);
     if (!db.hasTable(QStringLiteral("stu"))) return;
 
-    for (Query q = db.query(QStringLiteral("select teshu.stuId,yufen from teshu,stu where teshu.stuId=stu.stuId and "
-                                           "yufen>0 and ") +
-                            kInSchool + QStringLiteral(" order by teshu.stuId, teshu.rowid"));
+    for (Query q = db.query(
+             QStringLiteral("select teshu.stuId,yufen from teshu,stu where teshu.stuId=stu.stuId and "
+                            "yufen>0 and ") +
+             kInSchool + QStringLiteral(" order by teshu.stuId, teshu.rowid"));
          q.next();) {
         const int s = q.intValue(0);
         if (!isStudent(s)) continue;
@@ -170,7 +176,8 @@ void WorkingSet::loadStuTeshu(Database& db) {
         yufenBan.push_back(q.intValue(1));
         stuTeshu[s] = kMarkAssignedOrHeld;
     }
-    for (Query q = db.query(QStringLiteral("select stuId,bufen from teshu where bufen>0 order by stuId, rowid"));
+    for (Query q =
+             db.query(QStringLiteral("select stuId,bufen from teshu where bufen>0 order by stuId, rowid"));
          q.next();) {
         const int s = q.intValue(0);
         if (!isStudent(s)) continue;
@@ -179,7 +186,8 @@ void WorkingSet::loadStuTeshu(Database& db) {
         stuTeshu[s] = kMarkExcluded;
         stuBufen[s] = q.intValue(1);
     }
-    for (Query q = db.query(QStringLiteral("select stuId,nopai from teshu where nopai>0 order by stuId, rowid"));
+    for (Query q =
+             db.query(QStringLiteral("select stuId,nopai from teshu where nopai>0 order by stuId, rowid"));
          q.next();) {
         const int s = q.intValue(0);
         if (!isStudent(s)) continue;
@@ -199,7 +207,8 @@ void WorkingSet::loadStuTeshu(Database& db) {
         rows.push_back(r);
     }
     zMax = db.maxId(QStringLiteral("tong"), QStringLiteral("z"));
-    zSize = db.scalarInt(QStringLiteral("select count(z) from tong group by z order by count(z) desc limit 1"));
+    zSize =
+        db.scalarInt(QStringLiteral("select count(z) from tong group by z order by count(z) desc limit 1"));
     tongStu.reset(zMax + 1, zSize + 1);
     butongStu.reset(zMax + 1, zSize + 1);
     int lastZ = -1, k = 0;
@@ -217,7 +226,9 @@ void WorkingSet::loadStuTeshu(Database& db) {
     // Same-name groups: in-school students of one grade with exactly the same name, numbered in the
     // order of their first member.
     struct KeyHash {
-        size_t operator()(const std::pair<int, QString>& k) const { return qHash(k.second) ^ (size_t(k.first) * 31); }
+        size_t operator()(const std::pair<int, QString>& k) const {
+            return qHash(k.second) ^ (size_t(k.first) * 31);
+        }
     };
     std::unordered_map<std::pair<int, QString>, int, KeyHash> memberCount, groupOf;
     for (int s = 1; s <= stuMax; ++s)

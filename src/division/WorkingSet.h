@@ -13,7 +13,13 @@ class Database;
 enum ItemUse { kUseFixed = 0, kUseGender = 1, kUseScore = 2, kUseText = 3, kUseNone = 9 };
 
 // Preset marks of `stuTeshu`, later ones overwriting earlier ones while loading.
-enum PresetMark { kMarkNone = 0, kMarkAssignedOrHeld = 1, kMarkExcluded = 2, kMarkGroup = 3, kMarkMovedByHand = -1 };
+enum PresetMark {
+    kMarkNone = 0,
+    kMarkAssignedOrHeld = 1,
+    kMarkExcluded = 2,
+    kMarkGroup = 3,
+    kMarkMovedByHand = -1
+};
 
 // The in-memory picture of the open task file the division engine works on. Every id-indexed array
 // has one cell per id from 0 to the largest id; cell 0 is never a real id and stays empty.
@@ -62,7 +68,7 @@ struct WorkingSet {
     IntGrid butongStu;  // [z][k 1..zSize]
     int sameNameCount = 0;
     int sameNameSize = 0;
-    IntGrid sameNameStu;          // [group][k 1..]
+    IntGrid sameNameStu;           // [group][k 1..]
     std::vector<int> stuSameName;  // by stuId
 
     bool isStudent(int id) const { return id > 0 && id <= stuMax && stuExists[id]; }

@@ -34,7 +34,9 @@ bool inFolder(const QString& path, const QString& folder) {
 }
 }  // namespace
 
-QString iniPathFor(const QString& programDir) { return QDir(programDir).filePath(QString::fromLatin1(kIniFileName)); }
+QString iniPathFor(const QString& programDir) {
+    return QDir(programDir).filePath(QString::fromLatin1(kIniFileName));
+}
 
 void loadIni(const QString& iniPath, const QString& programDir, Settings& s, RecentFiles& recent) {
     IniFile ini;
@@ -49,8 +51,9 @@ void loadIni(const QString& iniPath, const QString& programDir, Settings& s, Rec
     recent.setPaths(files);
 
     const Settings d;
-    s.fullCaption = ini.contains(kFull, QStringLiteral("caption")) ? ini.value(kFull, QStringLiteral("caption"))
-                                                                    : d.fullCaption;
+    s.fullCaption = ini.contains(kFull, QStringLiteral("caption"))
+                        ? ini.value(kFull, QStringLiteral("caption"))
+                        : d.fullCaption;
     s.fullFontColor = readColor(ini, kFull, QStringLiteral("fontColor"), d.fullFontColor);
     s.fullFontColor2 = readColor(ini, kFull, QStringLiteral("fontColor2"), d.fullFontColor2);
     s.fullBackColor = readColor(ini, kFull, QStringLiteral("backColor"), d.fullBackColor);
@@ -67,7 +70,8 @@ void loadIni(const QString& iniPath, const QString& programDir, Settings& s, Rec
     s.updateHost = host.isEmpty() ? d.updateHost : host;
 }
 
-bool saveIni(const QString& iniPath, const QString& programDir, const Settings& s, const RecentFiles& recent) {
+bool saveIni(const QString& iniPath, const QString& programDir, const Settings& s,
+             const RecentFiles& recent) {
     IniFile ini;
     ini.load(iniPath);  // keeps the recent-file keys after the first empty one as they are
     for (int n = 0; n < RecentFiles::kCapacity; ++n) {

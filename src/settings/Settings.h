@@ -38,6 +38,7 @@ void loadIni(const QString& iniPath, const QString& programDir, Settings& settin
 // Writes every key. Recent files in the program folder are written as bare names; writing them stops
 // at the first empty entry (written empty), keys after it are left as they are. False when the file
 // could not be written.
-bool saveIni(const QString& iniPath, const QString& programDir, const Settings& settings, const RecentFiles& recent);
+bool saveIni(const QString& iniPath, const QString& programDir, const Settings& settings,
+             const RecentFiles& recent);
 
 }  // namespace qhfb

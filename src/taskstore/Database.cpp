@@ -148,8 +148,9 @@ int Database::scalarInt(const QString& sql, const QVariantList& values) {
 
 QStringList Database::tableNames() {
     QStringList names;
-    for (Query q(*this, QStringLiteral("select name from sqlite_master where type='table' and name not like "
-                                       "'sqlite\\_%' escape '\\' order by rowid"),
+    for (Query q(*this,
+                 QStringLiteral("select name from sqlite_master where type='table' and name not like "
+                                "'sqlite\\_%' escape '\\' order by rowid"),
                  {});
          q.next();)
         names << q.text(0);
@@ -253,7 +254,8 @@ Transaction::Transaction(Database& db) : db_(db) {
 Transaction::~Transaction() {
     if (done_ || !db_.isOpen()) return;
     try {
-        db_.execScript(QStringLiteral("ROLLBACK TO ") + savepoint_ + QStringLiteral("; RELEASE ") + savepoint_);
+        db_.execScript(QStringLiteral("ROLLBACK TO ") + savepoint_ + QStringLiteral("; RELEASE ") +
+                       savepoint_);
     } catch (...) {
     }
 }

@@ -84,9 +84,9 @@ public:
     QString columnName(int i) const;
     QVariant value(int i) const;
     bool isNull(int i) const;
-    int intValue(int i) const;        // NULL reads as 0
-    QString text(int i) const;        // NULL reads as ""
-    double realValue(int i) const;    // NULL reads as 0
+    int intValue(int i) const;      // NULL reads as 0
+    QString text(int i) const;      // NULL reads as ""
+    double realValue(int i) const;  // NULL reads as 0
 
 private:
     Database* db_;

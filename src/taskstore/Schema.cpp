@@ -20,8 +20,10 @@ QStringList newTaskStatements() {
                            "ON UPDATE CASCADE ON DELETE CASCADE)"),
         QStringLiteral("create table F(Fid integer primary key,FName text(50),FMode integer,R integer)"),
         QStringLiteral("create index ban_jiID on ban(jiid)"),
-        QStringLiteral("create table teshu(stuId integer,yufen integer,bufen integer,nopai integer,changed integer)"),
-        QStringLiteral("create table tong(id integer primary key autoincrement,z integer, tong integer, butong integer)"),
+        QStringLiteral(
+            "create table teshu(stuId integer,yufen integer,bufen integer,nopai integer,changed integer)"),
+        QStringLiteral("create table tong(id integer primary key autoincrement,z integer, tong integer, "
+                       "butong integer)"),
         tableWidthStatement(),
     };
 }
@@ -34,7 +36,8 @@ QString itemColumnType(const ItemDef& item) {
 
 QString studentTableStatement(const QList<ItemDef>& items) {
     QString sql = QStringLiteral("create table stu(stuId integer primary key,姓名 text(50),年级 text(10)");
-    for (const ItemDef& item : items) sql += QLatin1Char(',') + quoteId(item.name) + QLatin1Char(' ') + itemColumnType(item);
+    for (const ItemDef& item : items)
+        sql += QLatin1Char(',') + quoteId(item.name) + QLatin1Char(' ') + itemColumnType(item);
     sql += QStringLiteral(",banId integer, state integer, orderId integer)");
     return sql;
 }
@@ -49,7 +52,8 @@ void recreateStudentTable(Database& db, const QList<ItemDef>& items) {
     db.exec(QStringLiteral("insert into F(Fid,FName,FMode,R) values(2,'年级',0,0)"));
     int fid = 3;
     for (const ItemDef& item : items)
-        db.exec(QStringLiteral("insert into F(Fid,FName,FMode,R) values(?,?,?,?)"), {fid++, item.name, item.mode, item.r});
+        db.exec(QStringLiteral("insert into F(Fid,FName,FMode,R) values(?,?,?,?)"),
+                {fid++, item.name, item.mode, item.r});
     db.exec(studentTableStatement(items));
     tx.commit();
 }

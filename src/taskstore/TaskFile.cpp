@@ -1,10 +1,11 @@
 #include "taskstore/TaskFile.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <unistd.h>
 
 #include "taskstore/Database.h"
 

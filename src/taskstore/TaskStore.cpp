@@ -9,7 +9,8 @@
 namespace qhfb {
 
 QString msg::notTaskFile(const QString& path) {
-    return QStringLiteral("打开数据库文件") + path + QStringLiteral("有误，您的数据库文件不是青禾分班的数据库文件。");
+    return QStringLiteral("打开数据库文件") + path +
+           QStringLiteral("有误，您的数据库文件不是青禾分班的数据库文件。");
 }
 
 TaskStore::TaskStore(QString programDir) : programDir_(std::move(programDir)) {
@@ -126,14 +127,16 @@ namespace {
 void renumber(Database& db, const QString& table, const QString& idColumn) {
     Transaction tx(db);
     QList<int> ids;
-    for (Query q = db.query(QStringLiteral("select %1 from %2 order by %1").arg(quoteId(idColumn), quoteId(table)));
+    for (Query q =
+             db.query(QStringLiteral("select %1 from %2 order by %1").arg(quoteId(idColumn), quoteId(table)));
          q.next();)
         ids << q.intValue(0);
     int n = 0;
     for (int id : ids) {
         ++n;
         if (id != n)
-            db.exec(QStringLiteral("update %1 set %2=? where %2=?").arg(quoteId(table), quoteId(idColumn)), {n, id});
+            db.exec(QStringLiteral("update %1 set %2=? where %2=?").arg(quoteId(table), quoteId(idColumn)),
+                    {n, id});
     }
     tx.commit();
 }

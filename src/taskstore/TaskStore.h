@@ -20,7 +20,7 @@ QString notTaskFile(const QString& path);
 struct OpenResult {
     enum class Status { Opened, NotFound, NotTaskFile, Failed };
     Status status = Status::NotFound;
-    QString path;     // the path when opened, empty otherwise
+    QString path;  // the path when opened, empty otherwise
     QString message;
     bool ok() const { return status == Status::Opened; }
 };

@@ -18,8 +18,11 @@ protected:
         test::ensureCoreApp();
         task = dir.path(QStringLiteral("t.qhfb"));
         WorkbookBuilder classes;
-        const QStringList rows[] = {{"年级", "班级", "人数"}, {"初一", "1班", ""}, {"初一", "2班", ""},
-                                    {"初一", "3班", ""},      {"初二", "1班", ""}};
+        const QStringList rows[] = {{"年级", "班级", "人数"},
+                                    {"初一", "1班", ""},
+                                    {"初一", "2班", ""},
+                                    {"初一", "3班", ""},
+                                    {"初二", "1班", ""}};
         int r = 1;
         for (const QStringList& row : rows) {
             for (int c = 0; c < row.size(); ++c) classes.setText(r, c + 1, row[c]);
@@ -98,7 +101,8 @@ TEST_F(CliFlow, ReviewMoveAndExportAfterADivision) {
 
     const QList<int> before = classes();
     const int target = before[0] == 1 ? 2 : 1;
-    const test::CliResult moved = run({"move", task, "--student", "1", "--to", QString::number(target), "--swap"});
+    const test::CliResult moved =
+        run({"move", task, "--student", "1", "--to", QString::number(target), "--swap"});
     ASSERT_EQ(moved.exitCode, 0) << moved.err.toStdString();
     const QList<int> after = classes();
     EXPECT_EQ(after[0], target);

@@ -28,9 +28,11 @@ TEST(CliStore, NewCreatesAClosedTaskFileAndInfoDescribesIt) {
         ASSERT_TRUE(store.loadDataFile(path).ok());
         store.db().exec(QStringLiteral("insert into ji values(1,'初一')"));
         store.db().exec(QStringLiteral("insert into ban values(1,1,'1班',45)"));
-        schema::recreateStudentTable(store.db(), {{QStringLiteral("性别"), 1, 1}, {QStringLiteral("语文"), 2, 2}});
-        store.db().exec(QStringLiteral("insert into stu(stuId,姓名,年级,banId,state) values(1,'张三','初一',1,0),"
-                                       "(2,'李四','初一',0,null),(3,'王五','初一',0,1)"));
+        schema::recreateStudentTable(store.db(),
+                                     {{QStringLiteral("性别"), 1, 1}, {QStringLiteral("语文"), 2, 2}});
+        store.db().exec(
+            QStringLiteral("insert into stu(stuId,姓名,年级,banId,state) values(1,'张三','初一',1,0),"
+                           "(2,'李四','初一',0,null),(3,'王五','初一',0,1)"));
         store.closeData();
     }
     const test::CliResult info = test::runCli({QStringLiteral("info"), path});
@@ -47,7 +49,8 @@ TEST(CliStore, SecondProcessCannotOpenATaskFileThatIsOpen) {
 
     const test::CliResult second = test::runCli({QStringLiteral("info"), task.path()});
     EXPECT_NE(second.exitCode, 0);
-    EXPECT_TRUE(second.err.contains(QStringLiteral("无法打开数据，请不要同时运行两个青禾分班。"))) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(QStringLiteral("无法打开数据，请不要同时运行两个青禾分班。")))
+        << second.err.toStdString();
 
     // The owner keeps working, and its file was not marked closed behind its back.
     task.addGrade(QStringLiteral("初二"));

@@ -26,11 +26,11 @@ TEST(GetPyChar, GivesInitialsOfLevelOneCharactersAndCopiesAscii) {
         {QStringLiteral("A张3"), QStringLiteral("AZ3")},
         {QStringLiteral("张三"), QStringLiteral("ZS")},
         {QStringLiteral("初三"), QStringLiteral("CS")},
-        {QStringLiteral("啊"), QStringLiteral("A")},    // first level-1 character, row-cell 1601
-        {QStringLiteral("座"), QStringLiteral("Z")},    // last level-1 character
+        {QStringLiteral("啊"), QStringLiteral("A")},   // first level-1 character, row-cell 1601
+        {QStringLiteral("座"), QStringLiteral("Z")},   // last level-1 character
         {QStringLiteral("亍"), QString()},             // level 2: nothing
         {QStringLiteral("①"), QString()},              // symbol rows: nothing
-        {QStringLiteral("😀张"), QStringLiteral("Z")},   // outside GB2312: nothing, no crash
+        {QStringLiteral("😀张"), QStringLiteral("Z")},  // outside GB2312: nothing, no crash
         {QStringLiteral("鑫"), QString()},             // GBK only, not GB2312
         {QString(), QString()},
     };

@@ -16,7 +16,8 @@ struct ScoreGrade {
         task.addClass(g, QStringLiteral("1班"));
         task.setItems({{QStringLiteral("语文"), 2, 1}});
         for (int v : scores)
-            task.addStudent(QStringLiteral("学生"), QStringLiteral("初一"), {v < 0 ? QVariant() : QVariant(v)});
+            task.addStudent(QStringLiteral("学生"), QStringLiteral("初一"),
+                            {v < 0 ? QVariant() : QVariant(v)});
         for (int i = 0; i < deletedExtra; ++i)
             task.addStudent(QStringLiteral("走了"), QStringLiteral("初一"), {10000}, 0, 1);
         ws.loadAll(task.db());
@@ -66,7 +67,8 @@ TEST(WorkingSet, GradesClassesAndItemsAreIndexedByIdInPriorityOrder) {
     task.addClass(g1, QStringLiteral("2班"));
     const int c3 = task.addClass(g1, QStringLiteral("3班"));
     task.db().exec(QStringLiteral("delete from ban where banid=2"));  // class ids keep their gaps
-    task.setItems({{QStringLiteral("数学"), 2, 2}, {QStringLiteral("性别"), 1, 1}, {QStringLiteral("备注"), 3, 9999}});
+    task.setItems(
+        {{QStringLiteral("数学"), 2, 2}, {QStringLiteral("性别"), 1, 1}, {QStringLiteral("备注"), 3, 9999}});
     task.addStudent(QStringLiteral("张三"), QStringLiteral("初九"), {});
     WorkingSet ws;
     ws.loadAll(task.db());
@@ -98,16 +100,16 @@ TEST(WorkingSet, SameNameGroupsAndPresetMarks) {
     const int c1 = task.addClass(g1, QStringLiteral("1班"));
     task.setItems({{QStringLiteral("性别"), 1, 1}});
     const QString g = QStringLiteral("初一");
-    const int a1 = task.addStudent(QStringLiteral("李四"), g);                 // 1
-    const int b1 = task.addStudent(QStringLiteral("王五"), g);                 // 2
-    const int a2 = task.addStudent(QStringLiteral("李四"), g);                 // 3
-    task.addStudent(QStringLiteral("李四"), g, {}, 0, 1);                      // 4 deleted: never joins
-    task.addStudent(QStringLiteral("王五"), QStringLiteral("初二"));          // 5 other grade
-    const int b2 = task.addStudent(QStringLiteral("王五"), g);                 // 6
-    const int a3 = task.addStudent(QStringLiteral("李四"), g);                 // 7
-    task.addStudent(QStringLiteral("李 四"), g);                               // 8 different text
+    const int a1 = task.addStudent(QStringLiteral("李四"), g);        // 1
+    const int b1 = task.addStudent(QStringLiteral("王五"), g);        // 2
+    const int a2 = task.addStudent(QStringLiteral("李四"), g);        // 3
+    task.addStudent(QStringLiteral("李四"), g, {}, 0, 1);             // 4 deleted: never joins
+    task.addStudent(QStringLiteral("王五"), QStringLiteral("初二"));  // 5 other grade
+    const int b2 = task.addStudent(QStringLiteral("王五"), g);        // 6
+    const int a3 = task.addStudent(QStringLiteral("李四"), g);        // 7
+    task.addStudent(QStringLiteral("李 四"), g);                      // 8 different text
     task.db().exec(QStringLiteral("delete from stu where stuId=5"));
-    task.addStudent(QStringLiteral("孤"), g);                                  // 9; id 5 now has no row
+    task.addStudent(QStringLiteral("孤"), g);  // 9; id 5 now has no row
 
     // Presets, in the order marks overwrite each other.
     auto teshu = [&](int s, int yufen, int bufen, int nopai, int changed) {

@@ -1,12 +1,11 @@
 // The qhfb import and export commands end to end: messages printed, exit codes, files written.
 #include <gtest/gtest.h>
 
-#include "SheetTestSupport.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include "SheetTestSupport.h"
 #include "exchange/Workbook.h"
 #include "support/TestSupport.h"
 

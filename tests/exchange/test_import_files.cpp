@@ -2,12 +2,11 @@
 // files saved again by LibreOffice, read back by the imports with the same results.
 #include <gtest/gtest.h>
 
-#include "SheetTestSupport.h"
-
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 
+#include "SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/BatchModify.h"
 #include "exchange/ClassImport.h"

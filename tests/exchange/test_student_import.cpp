@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "SheetTestSupport.h"
-
 #include "common/ScriptedPrompts.h"
 #include "exchange/StudentImport.h"
 #include "exchange/Workbook.h"

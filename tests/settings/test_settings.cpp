@@ -42,7 +42,8 @@ TEST(Settings, RoundTripWithBareNamesForFilesInTheProgramFolder) {
     IniFile raw;
     ASSERT_TRUE(raw.load(ini));
     EXPECT_EQ(raw.value(QStringLiteral("history_dat"), QStringLiteral("file0")), QStringLiteral("a.qhfb"));
-    EXPECT_EQ(raw.value(QStringLiteral("history_dat"), QStringLiteral("file1")), QStringLiteral("/elsewhere/b.qhfb"));
+    EXPECT_EQ(raw.value(QStringLiteral("history_dat"), QStringLiteral("file1")),
+              QStringLiteral("/elsewhere/b.qhfb"));
     EXPECT_EQ(raw.value(QStringLiteral("guiOption"), QStringLiteral("input")), QStringLiteral("0"));
     EXPECT_EQ(raw.value(QStringLiteral("full"), QStringLiteral("backColor")), QString::number(0x00123456));
 

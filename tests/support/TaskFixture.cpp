@@ -22,7 +22,8 @@ int TaskFixture::addGrade(const QString& name) {
 
 int TaskFixture::addClass(int jiid, const QString& name, int cap) {
     const int id = nextId(db(), QStringLiteral("ban"), QStringLiteral("banid"));
-    db().exec(QStringLiteral("insert into ban(banid,jiid,banName,stuNum) values(?,?,?,?)"), {id, jiid, name, cap});
+    db().exec(QStringLiteral("insert into ban(banid,jiid,banName,stuNum) values(?,?,?,?)"),
+              {id, jiid, name, cap});
     return id;
 }
 

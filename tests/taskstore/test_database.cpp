@@ -21,7 +21,8 @@ TEST(TaskDatabase, GradeRenumberingCascadesToClassesAndLeavesStudents) {
     renumberGrades(task.db());
 
     EXPECT_EQ(task.db().scalarInt(QStringLiteral("select max(jiid) from ji")), 2);
-    EXPECT_EQ(task.db().scalar(QStringLiteral("select jiName from ji where jiid=2")).toString(), QStringLiteral("初三"));
+    EXPECT_EQ(task.db().scalar(QStringLiteral("select jiName from ji where jiid=2")).toString(),
+              QStringLiteral("初三"));
     EXPECT_EQ(task.db().scalarInt(QStringLiteral("select count(*) from ban where jiid=2")), 2);
     EXPECT_EQ(task.db().scalarInt(QStringLiteral("select banId from stu where 姓名='张三'")), c3b);
 
@@ -34,14 +35,15 @@ TEST(TaskDatabase, FirstIdsAreOneAndItemsRenumberDense) {
     test::TaskFixture task;
     EXPECT_EQ(nextId(task.db(), QStringLiteral("ji"), QStringLiteral("jiid")), 1);
     EXPECT_EQ(nextId(task.db(), QStringLiteral("tong"), QStringLiteral("z")), 1);
-    task.setItems({{QStringLiteral("性别"), 1, 1}, {QStringLiteral("语文"), 2, 2}, {QStringLiteral("数学"), 2, 3}});
+    task.setItems(
+        {{QStringLiteral("性别"), 1, 1}, {QStringLiteral("语文"), 2, 2}, {QStringLiteral("数学"), 2, 3}});
     task.db().exec(QStringLiteral("delete from F where Fid=4"));
     renumberItems(task.db());
     QStringList order;
     for (Query q = task.db().query(QStringLiteral("select Fid, FName from F order by Fid")); q.next();)
         order << QStringLiteral("%1:%2").arg(q.intValue(0)).arg(q.text(1));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("1:姓名"), QStringLiteral("2:年级"), QStringLiteral("3:性别"),
-                                  QStringLiteral("4:数学")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("1:姓名"), QStringLiteral("2:年级"),
+                                  QStringLiteral("3:性别"), QStringLiteral("4:数学")}));
 }
 
 TEST(TaskDatabase, InjectionShapedNamesAreStoredVerbatim) {
@@ -72,7 +74,7 @@ TEST(TaskDatabase, UncommittedTransactionLeavesTheTaskAsItWas) {
     try {
         Transaction tx(task.db());
         schema::recreateStudentTable(task.db(), {{QStringLiteral("数学"), 2, 1}});  // nested: joins
-        task.db().exec(QStringLiteral("insert into nowhere values(1)"));             // fails half-way
+        task.db().exec(QStringLiteral("insert into nowhere values(1)"));            // fails half-way
         tx.commit();
     } catch (const DbError&) {
     }
@@ -86,8 +88,10 @@ TEST(TaskDatabase, IsNumericFunction) {
     struct Case {
         QVariant v;
         int expected;
-    } cases[] = {{QVariant(85), 1}, {QVariant(85.5), 1}, {QStringLiteral("85.5"), 1}, {QStringLiteral(" 90 "), 1},
-                 {QStringLiteral("八十"), 0}, {QStringLiteral("inf"), 0}, {QStringLiteral("nan"), 0}, {QStringLiteral(""), 0}, {QVariant(), 0}};
+    } cases[] = {{QVariant(85), 1},           {QVariant(85.5), 1},         {QStringLiteral("85.5"), 1},
+                 {QStringLiteral(" 90 "), 1}, {QStringLiteral("八十"), 0}, {QStringLiteral("inf"), 0},
+                 {QStringLiteral("nan"), 0},  {QStringLiteral(""), 0},     {QVariant(), 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(task.db().scalarInt(QStringLiteral("select isnumeric(?)"), {c.v}), c.expected) << c.v.toString().toStdString();
+        EXPECT_EQ(task.db().scalarInt(QStringLiteral("select isnumeric(?)"), {c.v}), c.expected)
+            << c.v.toString().toStdString();
 }

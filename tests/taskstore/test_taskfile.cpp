@@ -33,7 +33,8 @@ QString makeBloatedTask(const test::TempDir& dir) {
     db.exec(QStringLiteral("create table filler(x text)"));
     {
         Transaction tx(db);
-        for (int i = 0; i < 3000; ++i) db.exec(QStringLiteral("insert into filler values(?)"), {QString(1000, 'x')});
+        for (int i = 0; i < 3000; ++i)
+            db.exec(QStringLiteral("insert into filler values(?)"), {QString(1000, 'x')});
         tx.commit();
     }
     db.exec(QStringLiteral("delete from filler"));
@@ -50,7 +51,7 @@ TEST(TaskFile, NewFileIsClosedAndMarkedAndBothHeaderStatesOpen) {
     const NewFileResult created = store.newDataFile(dir.path(QStringLiteral("a.QHFB")));
     ASSERT_TRUE(created.ok) << created.message.toStdString();
     EXPECT_EQ(created.path, dir.path(QStringLiteral("a.QHFB.qhfb")));  // the extension test is exact
-    EXPECT_EQ(head(created.path), taskfile::databaseHeader());    // open: the database header
+    EXPECT_EQ(head(created.path), taskfile::databaseHeader());         // open: the database header
     EXPECT_FALSE(store.hasStudentTable());
     EXPECT_FALSE(store.hasClasses());
     for (const char* t : {"ji", "ban", "F", "teshu", "tong", "tableWidth"})
@@ -148,7 +149,8 @@ TEST(TaskFile, CompactsOnlyAboveTwoMillionBytes) {
 
 TEST(TaskFile, InterruptedCompactionLeavesAWholeTaskFileAtThePath) {
     test::ensureCoreApp();
-    for (taskfile::CompactStage stage : {taskfile::CompactStage::TempWritten, taskfile::CompactStage::BeforeReplace}) {
+    for (taskfile::CompactStage stage :
+         {taskfile::CompactStage::TempWritten, taskfile::CompactStage::BeforeReplace}) {
         test::TempDir dir;
         const QString path = makeBloatedTask(dir);
         const qint64 before = QFileInfo(path).size();
@@ -176,7 +178,8 @@ TEST(TaskFile, BackupCopyCarriesTheMarkerAndTheTaskStaysOpen) {
     EXPECT_EQ(task.db().scalarInt(QStringLiteral("select count(*) from ji")), 1);
 
     EXPECT_EQ(task.store().backDataFile(r.path).message, msg::kNoOverwrite);
-    EXPECT_EQ(task.store().backDataFile(task.dir() + QStringLiteral("/no/such/dir/x")).message, msg::kBackupFailed);
+    EXPECT_EQ(task.store().backDataFile(task.dir() + QStringLiteral("/no/such/dir/x")).message,
+              msg::kBackupFailed);
     EXPECT_TRUE(task.store().isOpen());
 }
 
