@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange/Workbook.h"
+#include "support/TaskFixture.h"
 
 namespace qhfb::test {
 
@@ -24,6 +25,15 @@ inline SheetData sheetOf(const WorkbookBuilder& book) {
     for (const WorkbookBuilder::Cell& c : book.cells())
         s.setText(c.row, c.col, c.isNumber ? QString::number(c.number) : c.text);
     return s;
+}
+
+// The school most exchange tests start from: 初一 with 1班 (id 1) and 2班 (id 2), 初二 with 1班 (id 3).
+inline void addTwoGradesThreeClasses(TaskFixture& task) {
+    task.addGrade(S("初一"));
+    task.addGrade(S("初二"));
+    task.addClass(1, S("1班"));
+    task.addClass(1, S("2班"));
+    task.addClass(2, S("1班"));
 }
 
 }  // namespace qhfb::test

@@ -16,11 +16,7 @@ using test::sheetOf;
 // Grades 初一 (1班 = 1, 2班 = 2) and 初二 (1班 = 3); four students, the fourth deleted.
 struct Task : test::TaskFixture {
     Task() {
-        addGrade(S("初一"));
-        addGrade(S("初二"));
-        addClass(1, S("1班"));
-        addClass(1, S("2班"));
-        addClass(2, S("1班"));
+        test::addTwoGradesThreeClasses(*this);
         setItems({{S("性别"), 1, 1}, {S("语文"), 2, 2}, {S("数学"), 2, 3}, {S("评语"), 3, 9999}});
         addStudent(S("张三"), S("初一"), {S("男"), 855, 900, S("好")}, 1);
         addStudent(S("李四"), S("初一"), {S("女"), QVariant(), 700}, 0);

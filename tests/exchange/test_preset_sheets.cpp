@@ -28,11 +28,7 @@ QStringList rowsOf(const WorkbookBuilder& book) {
 // Grades 初一 (1班 = 1, 2班 = 2) and 初二 (1班 = 3); students 1-7 and a deleted one (8).
 struct Task : test::TaskFixture {
     Task() {
-        addGrade(S("初一"));
-        addGrade(S("初二"));
-        addClass(1, S("1班"));
-        addClass(1, S("2班"));
-        addClass(2, S("1班"));
+        test::addTwoGradesThreeClasses(*this);
         setItems({});
         addStudent(S("张三"), S("初一"), {}, 1);
         addStudent(S("李四"), S("初一"), {}, 2);

@@ -15,13 +15,7 @@ using test::sheetOf;
 
 // A task with grades 初一 (classes 1班, 2班) and 初二 (class 1班).
 struct Task : test::TaskFixture {
-    Task() {
-        addGrade(S("初一"));
-        addGrade(S("初二"));
-        addClass(1, S("1班"));
-        addClass(1, S("2班"));
-        addClass(2, S("1班"));
-    }
+    Task() { test::addTwoGradesThreeClasses(*this); }
     QString items() {
         return db()
             .scalar(S("select group_concat(Fid||':'||FName||':'||FMode||':'||R, ' ') from "
