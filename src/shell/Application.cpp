@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "shell/Screenshots.h"
-#include "shell/TForm1.h"
+#include "shell/main/MainWindow.h"
 #include "shell/VersionCheck.h"
 #include "shell/WidgetPrompts.h"
 
@@ -26,7 +26,7 @@ int runApplication(int argc, char** argv) {
     }
 
     WidgetPrompts prompts;
-    TForm1 main(prompts, QApplication::applicationDirPath());
+    MainWindow main(prompts, QApplication::applicationDirPath());
     prompts.setParent(&main);
     main.show();
     QTimer::singleShot(0, &main, [&main, args] { main.startUp(args); });

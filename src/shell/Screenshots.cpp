@@ -10,7 +10,7 @@
 #include "shell/ClassTree.h"
 #include "shell/DemoTask.h"
 #include "shell/StudentList.h"
-#include "shell/TForm1.h"
+#include "shell/main/MainWindow.h"
 #include "shell/TfrmLogin.h"
 
 namespace qhfb {
@@ -32,7 +32,7 @@ int saveScreenshots(const QString& folder) {
     createDemoTask(demo);
 
     ScriptedPrompts prompts;
-    TForm1 w(prompts, tmp.path());
+    MainWindow w(prompts, tmp.path());
     w.setDesktopHooks({});
     w.resize(1366, 800);
     w.show();

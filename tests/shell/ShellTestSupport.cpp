@@ -47,7 +47,7 @@ School::School() {
 }
 
 Shell::Shell(const QString& programDir) {
-    w = std::make_unique<TForm1>(prompts, programDir);
+    w = std::make_unique<MainWindow>(prompts, programDir);
     DesktopHooks hooks;
     hooks.openUrl = [this](const QString& url) { opened << url; };
     hooks.showInFileManager = [this](const QString& path) { shown << path; };

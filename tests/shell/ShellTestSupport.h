@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/ScriptedPrompts.h"
-#include "shell/TForm1.h"
+#include "shell/main/MainWindow.h"
 #include "support/TaskFixture.h"
 
 namespace qhfb::test {
@@ -25,7 +25,7 @@ struct Shell {
     ScriptedPrompts prompts;
     QStringList opened;  // urls given to the browser
     QStringList shown;   // paths shown in the file manager
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
     explicit Shell(const QString& programDir);
     ~Shell();
 };

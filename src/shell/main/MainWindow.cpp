@@ -1,4 +1,4 @@
-#include "shell/TForm1.h"
+#include "shell/main/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -68,13 +68,13 @@ DesktopHooks DesktopHooks::system() {
     return h;
 }
 
-TForm1::TForm1(Prompts& prompts, const QString& programDir, QWidget* parent)
+MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* parent)
     : QMainWindow(parent),
       prompts_(prompts),
       programDir_(programDir),
       store_(programDir),
       desktop_(DesktopHooks::system()) {
-    setObjectName(QStringLiteral("TForm1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kAppTitle);
     resize(1180, 720);
     store_.setNoSave(false);
@@ -108,17 +108,17 @@ TForm1::TForm1(Prompts& prompts, const QString& programDir, QWidget* parent)
 
     versionTimer_ = new QTimer(this);
     versionTimer_->setInterval(kVersionIntervalMs);
-    connect(versionTimer_, &QTimer::timeout, this, &TForm1::versionTick);
+    connect(versionTimer_, &QTimer::timeout, this, &MainWindow::versionTick);
     applyVisibility();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     if (fetcher_) fetcher_->wait();
 }
 
-QString TForm1::iniPath() const { return iniPathFor(programDir_); }
+QString MainWindow::iniPath() const { return iniPathFor(programDir_); }
 
-void TForm1::buildToolbar() {
+void MainWindow::buildToolbar() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlTop"));
     toolbar_->setStyleSheet(QStringLiteral(
@@ -176,7 +176,7 @@ void TForm1::buildToolbar() {
     connect(btnHelp_, &QToolButton::clicked, this, [this] { openUrlPath(kHelpPath); });
 }
 
-void TForm1::buildCentre() {
+void MainWindow::buildCentre() {
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);
     v->setContentsMargins(0, 0, 0, 0);
@@ -237,11 +237,11 @@ void TForm1::buildCentre() {
     pnlcb_->setStyleSheet(
         QStringLiteral("QToolButton { border: 1px solid #b9c9da; background: #e8eef5; font-size: 8px; "
                        "padding: 0; } QToolButton:hover { background: #cfe0f2; }"));
-    connect(pnlcb_, &QToolButton::clicked, this, &TForm1::toggleLeftPanel);
-    connect(splitter_, &QSplitter::splitterMoved, this, &TForm1::placeOverlays);
+    connect(pnlcb_, &QToolButton::clicked, this, &MainWindow::toggleLeftPanel);
+    connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::placeOverlays);
 
-    connect(tree_, &ClassTree::nodeSelected, this, &TForm1::reshowDb);
-    connect(tree_, &ClassTree::gradeRenamed, this, &TForm1::reshowDb);
+    connect(tree_, &ClassTree::nodeSelected, this, &MainWindow::reshowDb);
+    connect(tree_, &ClassTree::gradeRenamed, this, &MainWindow::reshowDb);
     connect(tree_, &ClassTree::structureChanged, this, [this] {
         store_.refreshFacts();
         applyVisibility();
@@ -249,9 +249,9 @@ void TForm1::buildCentre() {
     connect(list_, &StudentList::rebuildRequested, this, [this] { reshowDb(selectedNode()); });
 }
 
-bool TForm1::leftPanelCollapsed() const { return splitter_->sizes().value(0) == 0; }
+bool MainWindow::leftPanelCollapsed() const { return splitter_->sizes().value(0) == 0; }
 
-void TForm1::toggleLeftPanel() {
+void MainWindow::toggleLeftPanel() {
     QList<int> sizes = splitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     if (sizes.value(0) > 0) {
@@ -265,7 +265,7 @@ void TForm1::toggleLeftPanel() {
     placeOverlays();
 }
 
-void TForm1::placeOverlays() {
+void MainWindow::placeOverlays() {
     if (!pnlcb_) return;
     const bool collapsed = leftPanelCollapsed();
     pnlcb_->setText(collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
@@ -278,19 +278,19 @@ void TForm1::placeOverlays() {
                      (centrePanel_->height() - pnlBtnStu_->height()) / 2);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     placeOverlays();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == leftPanel_ || watched == centrePanel_) && event->type() == QEvent::Resize)
         placeOverlays();
     if (watched == statDb_ && event->type() == QEvent::MouseButtonRelease) openUrlPath(kProductPath);
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::startUp(const QStringList& arguments) {
+void MainWindow::startUp(const QStringList& arguments) {
     versionTimer_->start();
     loadIni(iniPath(), programDir_, settings_, store_.recentFiles());
     list_->updateLightSwitch();
@@ -307,14 +307,14 @@ void TForm1::startUp(const QStringList& arguments) {
     login_->show();
 }
 
-bool TForm1::openTask(const QString& path) {
+bool MainWindow::openTask(const QString& path) {
     const OpenResult r = store_.loadDataFile(path);
     if (!r.message.isEmpty()) prompts_.message(r.message);
     afterOpen(r);
     return r.ok() && store_.isOpen();
 }
 
-bool TForm1::reopenTask(int kind, int id) {
+bool MainWindow::reopenTask(int kind, int id) {
     list_->showStudentsInSchool();
     const QString path = store_.recentFiles().entry(0);
     store_.closeData();
@@ -324,7 +324,7 @@ bool TForm1::reopenTask(int kind, int id) {
     return true;
 }
 
-void TForm1::afterOpen(const OpenResult& result) {
+void MainWindow::afterOpen(const OpenResult& result) {
     if (result.status == OpenResult::Status::NotTaskFile || result.status == OpenResult::Status::NotFound) {
         if (store_.isOpen()) return;  // the file open before stays open, its views as they are
     }
@@ -361,7 +361,7 @@ void TForm1::afterOpen(const OpenResult& result) {
     applyVisibility();
 }
 
-void TForm1::reshowDbAndGoStuid() {
+void MainWindow::reshowDbAndGoStuid() {
     FrozenTableView* view = list_->view();
     const int firstVisible = view->verticalScrollBar()->value();
     const int stuId = list_->model()->stuId(list_->currentRow());
@@ -371,12 +371,12 @@ void TForm1::reshowDbAndGoStuid() {
     view->verticalScrollBar()->setValue(firstVisible);
 }
 
-int TForm1::selectedNode() const {
+int MainWindow::selectedNode() const {
     const int i = tree_->selectedIndex();
     return i < 0 ? 0 : i;
 }
 
-void TForm1::reshowDb(int index) {
+void MainWindow::reshowDb(int index) {
     ListScope scope;
     if (store_.isOpen() && store_.hasClasses()) scope = tree_->scopeOf(index);
     list_->rebuild(scope);
@@ -384,7 +384,7 @@ void TForm1::reshowDb(int index) {
     tree_->reShowWeiFenBanStuNum(list_->deletedScope());
 }
 
-void TForm1::applyVisibility() {
+void MainWindow::applyVisibility() {
     const bool open = store_.isOpen();
     const bool classes = open && store_.hasClasses();
     const bool students = open && store_.hasStudentTable();
@@ -408,13 +408,13 @@ void TForm1::applyVisibility() {
     placeOverlays();
 }
 
-bool TForm1::refuseUnnamed() {
+bool MainWindow::refuseUnnamed() {
     if (!tree_->haveNoName()) return false;
     prompts_.message(treerules::kHaveNoName);
     return true;
 }
 
-void TForm1::addRecentItems(QMenu* menu) {
+void MainWindow::addRecentItems(QMenu* menu) {
     const RecentFiles& recent = store_.recentFiles();
     for (int n = 0; n < kMaxRecentItems && n < recent.size(); ++n) {
         const QString path = recent.entry(n);
@@ -429,7 +429,7 @@ void TForm1::addRecentItems(QMenu* menu) {
     }
 }
 
-QMenu* TForm1::buildTaskMenu() {
+QMenu* MainWindow::buildTaskMenu() {
     auto* menu = findChild<QMenu*>(QStringLiteral("pmTask"), Qt::FindDirectChildrenOnly);
     if (!menu) {
         menu = new QMenu(this);
@@ -452,7 +452,7 @@ QMenu* TForm1::buildTaskMenu() {
     return menu;
 }
 
-void TForm1::MnOpenFileClick(const QString& itemName) {
+void MainWindow::MnOpenFileClick(const QString& itemName) {
     if (itemName == QLatin1String("MnNewFile")) return newDataFile();
     if (itemName == QLatin1String("MnBackFile")) return backDataFile();
     if (itemName == kRecentItem) return openDataFile();
@@ -484,7 +484,7 @@ QString proposedPath(const RecentFiles& recent) {
 }
 }  // namespace
 
-void TForm1::newDataFile() {
+void MainWindow::newDataFile() {
     const QString chosen = prompts_.saveFileName(kNewTitle, kNewFilter, proposedPath(store_.recentFiles()));
     if (chosen.isEmpty()) return;
     const NewFileResult r = store_.newDataFile(chosen);
@@ -498,14 +498,14 @@ void TForm1::newDataFile() {
     afterOpen(o);
 }
 
-void TForm1::openDataFile() {
+void MainWindow::openDataFile() {
     const QString chosen = prompts_.openFileName(kOpenTitle, kOpenFilter, QString());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) return;
     list_->showStudentsInSchool();
     openTask(chosen);
 }
 
-void TForm1::backDataFile() {
+void MainWindow::backDataFile() {
     if (!store_.isOpen()) return;
     const QString chosen =
         prompts_.saveFileName(kBackupTitle, kOpenFilter, proposedPath(store_.recentFiles()));
@@ -530,7 +530,7 @@ void TForm1::backDataFile() {
     if (desktop_.showInFileManager) desktop_.showInFileManager(r.path);
 }
 
-void TForm1::versionTick() {
+void MainWindow::versionTick() {
     if (!isVisible()) return;
     if (!fetcher_) {
         fetcher_ = std::make_unique<VersionFetcher>(settings_.updateHost);
@@ -548,14 +548,14 @@ void TForm1::versionTick() {
         openUrlPath(kDownloadPath);
 }
 
-void TForm1::openUrlPath(const QString& path) {
+void MainWindow::openUrlPath(const QString& path) {
     QString host = settings_.updateHost;
     while (host.endsWith(QLatin1Char('/'))) host.chop(1);
     if (!isAllowedHost(host) || !desktop_.openUrl) return;
     desktop_.openUrl(host + path);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!store_.noSave()) {
         saveIni(iniPath(), programDir_, settings_, store_.recentFiles());
         list_->commitEdit();

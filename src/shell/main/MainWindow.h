@@ -36,11 +36,11 @@ struct DesktopHooks {
 // The main window: toolbar, task-management menu, grade and class tree, student list, statistics
 // side bar and status line. It owns the task store (the one connection), the settings and the
 // division working set that every other window reads.
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(Prompts& prompts, const QString& programDir, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(Prompts& prompts, const QString& programDir, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     TaskStore& store() { return store_; }
     WorkingSet& workingSet() { return ws_; }
