@@ -11,7 +11,7 @@
 #include "shell/DemoTask.h"
 #include "shell/StudentList.h"
 #include "shell/main/MainWindow.h"
-#include "shell/TfrmLogin.h"
+#include "shell/main/WelcomeWindow.h"
 
 namespace qhfb {
 
@@ -38,13 +38,13 @@ int saveScreenshots(const QString& folder) {
     w.show();
     bool ok = true;
 
-    TfrmLogin* login = w.welcome();
-    login->setContinueLayout(false);
-    login->show();
-    ok &= save(login, folder, QStringLiteral("01-welcome"));
-    login->setContinueLayout(true, demo);
-    ok &= save(login, folder, QStringLiteral("02-welcome-continue"));
-    login->hide();
+    WelcomeWindow* welcome = w.welcome();
+    welcome->setContinueLayout(false);
+    welcome->show();
+    ok &= save(welcome, folder, QStringLiteral("01-welcome"));
+    welcome->setContinueLayout(true, demo);
+    ok &= save(welcome, folder, QStringLiteral("02-welcome-continue"));
+    welcome->hide();
 
     if (!w.openTask(demo)) return 1;
     ClassTree* tree = w.classTree();

@@ -17,7 +17,7 @@
 #include "shell/ClassTree.h"
 #include "shell/StatsSideBar.h"
 #include "shell/StudentList.h"
-#include "shell/TfrmLogin.h"
+#include "shell/main/WelcomeWindow.h"
 #include "shell/VersionCheck.h"
 #include "taskstore/TaskFile.h"
 
@@ -33,15 +33,15 @@ TEST(Startup, FirstStartWithoutIniShowsNormalWelcomeAndEndsWhenClosed) {
     TempDir program;
     Shell s(program.root());
     s.w->startUp({});
-    TfrmLogin* login = s.w->welcome();
-    ASSERT_TRUE(login->isVisible());
-    EXPECT_FALSE(login->continueLayout());
-    EXPECT_FALSE(shownIn(login, "btnOpen1"));
+    WelcomeWindow* welcome = s.w->welcome();
+    ASSERT_TRUE(welcome->isVisible());
+    EXPECT_FALSE(welcome->continueLayout());
+    EXPECT_FALSE(shownIn(welcome, "btnOpen1"));
     const Settings& st = s.w->settings();
     EXPECT_TRUE(st.guiYuse && st.guiLight && st.guiFenban && st.guiField && st.guiInput && st.guiRight);
     EXPECT_EQ(st.lightOpen, 1);
 
-    login->reject();  // closed without an open: the main window closes and the settings are written
+    welcome->reject();  // closed without an open: the main window closes and the settings are written
     EXPECT_FALSE(s.w->isVisible());
     EXPECT_TRUE(QFile::exists(iniPathFor(program.root())));
 }
@@ -57,9 +57,9 @@ TEST(Startup, ContinueLayoutAndRecentMenu) {
     }
     Shell s(program.root());
     s.w->startUp({});
-    TfrmLogin* login = s.w->welcome();
-    ASSERT_TRUE(login->continueLayout());
-    EXPECT_EQ(login->findChild<QLabel*>(QStringLiteral("Label3"))->text(), school.fx.path());
+    WelcomeWindow* welcome = s.w->welcome();
+    ASSERT_TRUE(welcome->continueLayout());
+    EXPECT_EQ(welcome->findChild<QLabel*>(QStringLiteral("Label3"))->text(), school.fx.path());
 
     QMenu menu;
     s.w->addRecentItems(&menu);
@@ -70,8 +70,8 @@ TEST(Startup, ContinueLayoutAndRecentMenu) {
     EXPECT_FALSE(menu.actions()[1]->isEnabled());  // the file has gone
 
     // 继续上次数据 opens entry 0 and closes the welcome window.
-    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("btnOpen1")), Qt::LeftButton);
-    EXPECT_FALSE(login->isVisible());
+    QTest::mouseClick(welcome->findChild<QPushButton*>(QStringLiteral("btnOpen1")), Qt::LeftButton);
+    EXPECT_FALSE(welcome->isVisible());
     EXPECT_TRUE(s.w->isVisible());
     EXPECT_EQ(s.w->store().currentPath(), school.fx.path());
     EXPECT_EQ(s.w->windowTitle(), QStringLiteral("青禾分班   (") + school.fx.path() + QLatin1Char(')'));
@@ -131,12 +131,12 @@ TEST(Startup, ContinueWithAFileThatFailsKeepsTheWelcomeWindow) {
     }
     Shell s(program.root());
     s.w->startUp({});
-    TfrmLogin* login = s.w->welcome();
-    ASSERT_TRUE(login->continueLayout());
-    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("btnOpen1")), Qt::LeftButton);
+    WelcomeWindow* welcome = s.w->welcome();
+    ASSERT_TRUE(welcome->continueLayout());
+    QTest::mouseClick(welcome->findChild<QPushButton*>(QStringLiteral("btnOpen1")), Qt::LeftButton);
     // The refusal is told; the user may still make a new task or choose another file.
     EXPECT_EQ(s.prompts.shown, QStringList{msg::notTaskFile(junk)});
-    EXPECT_TRUE(login->isVisible());
+    EXPECT_TRUE(welcome->isVisible());
     EXPECT_TRUE(s.w->isVisible());
     EXPECT_FALSE(s.w->store().noSave());
 }

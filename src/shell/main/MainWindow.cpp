@@ -26,7 +26,7 @@
 #include "shell/ShellWidgets.h"
 #include "shell/StatsSideBar.h"
 #include "shell/StudentList.h"
-#include "shell/TfrmLogin.h"
+#include "shell/main/WelcomeWindow.h"
 #include "shell/VersionCheck.h"
 
 namespace qhfb {
@@ -87,21 +87,21 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
     statDb_->installEventFilter(this);
     statusBar()->addWidget(statDb_, 1);
 
-    login_ = new TfrmLogin(this);
-    login_->setMenuFiller([this](QMenu* menu) {
+    welcome_ = new WelcomeWindow(this);
+    welcome_->setMenuFiller([this](QMenu* menu) {
         QAction* browse = menu->addAction(QStringLiteral("浏览..."));
         browse->setObjectName(kRecentItem);
         connect(browse, &QAction::triggered, this, [this] { MnOpenFileClick(kRecentItem); });
         menu->addSeparator();
         addRecentItems(menu);
     });
-    connect(login_, &TfrmLogin::newRequested, this, [this] { MnOpenFileClick(QStringLiteral("MnNewFile")); });
+    connect(welcome_, &WelcomeWindow::newRequested, this, [this] { MnOpenFileClick(QStringLiteral("MnNewFile")); });
     // 继续上次数据 opens recent entry 0 like any open: a failure is told and the welcome window stays.
-    connect(login_, &TfrmLogin::continueRequested, this, [this] {
+    connect(welcome_, &WelcomeWindow::continueRequested, this, [this] {
         const QString last = store_.recentFiles().entry(0);
         if (!last.isEmpty()) openTask(last);
     });
-    connect(login_, &QDialog::finished, this, [this] {
+    connect(welcome_, &QDialog::finished, this, [this] {
         // Closing the welcome window without an open ends the program.
         if (!store_.fileOpened()) close();
     });
@@ -302,9 +302,9 @@ void MainWindow::startUp(const QStringList& arguments) {
         return;
     }
     const QString last = store_.recentFiles().entry(0);
-    login_->setContinueLayout(!last.isEmpty() && QFileInfo(last).isFile(), last);
+    welcome_->setContinueLayout(!last.isEmpty() && QFileInfo(last).isFile(), last);
     store_.clearFileOpened();
-    login_->show();
+    welcome_->show();
 }
 
 bool MainWindow::openTask(const QString& path) {
@@ -343,7 +343,7 @@ void MainWindow::afterOpen(const OpenResult& result) {
                 sideBar_->clear();
             }
             applyVisibility();
-            if (login_->isVisible()) login_->accept();
+            if (welcome_->isVisible()) welcome_->accept();
             if (store_.hasClasses() && tree_->nodeCount() > 0) tree_->selectNode(0);
             return;
         } catch (const std::exception&) {
@@ -460,13 +460,13 @@ void MainWindow::MnOpenFileClick(const QString& itemName) {
     const int n = itemName.right(4).toInt() - 1000;
     const QString path = store_.recentFiles().entry(n);
     if (path.isEmpty()) return;
-    const bool welcomeShowing = login_->isVisible();
+    const bool welcomeShowing = welcome_->isVisible();
     if (n > 0 || welcomeShowing) {
         list_->showStudentsInSchool();
         if (!openTask(path)) {
             // A recent file that fails to open ends the program without saving the settings.
             store_.setNoSave(true);
-            if (login_->isVisible()) login_->reject();
+            if (welcome_->isVisible()) welcome_->reject();
             close();
         }
         return;
@@ -562,9 +562,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         store_.closeData();
     }
     versionTimer_->stop();
-    if (login_->isVisible()) {
-        const QSignalBlocker block(login_);
-        login_->reject();
+    if (welcome_->isVisible()) {
+        const QSignalBlocker block(welcome_);
+        welcome_->reject();
     }
     event->accept();
 }

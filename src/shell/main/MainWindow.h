@@ -23,7 +23,7 @@ class ClassTree;
 class Prompts;
 class StatsSideBar;
 class StudentList;
-class TfrmLogin;
+class WelcomeWindow;
 class VersionFetcher;
 
 // How the shell reaches the desktop: the default browser and the file manager. Tests replace them.
@@ -48,7 +48,7 @@ public:
     ClassTree* classTree() const { return tree_; }
     StudentList* studentList() const { return list_; }
     StatsSideBar* sideBar() const { return sideBar_; }
-    TfrmLogin* welcome() const { return login_; }
+    WelcomeWindow* welcome() const { return welcome_; }
     void setDesktopHooks(DesktopHooks hooks) { desktop_ = std::move(hooks); }
     QString iniPath() const;
 
@@ -130,7 +130,7 @@ private:
     ClassTree* tree_ = nullptr;
     StudentList* list_ = nullptr;
     StatsSideBar* sideBar_ = nullptr;
-    TfrmLogin* login_ = nullptr;
+    WelcomeWindow* welcome_ = nullptr;
     QTimer* versionTimer_ = nullptr;
     std::unique_ptr<VersionFetcher> fetcher_;
     bool versionConsidered_ = false;

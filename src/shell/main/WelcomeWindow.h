@@ -12,10 +12,10 @@ namespace qhfb {
 
 // The welcome window "欢迎使用青禾分班": new task file, open one, or continue with the last one.
 // Its commands are the main window's; it only lays them out.
-class TfrmLogin : public QDialog {
+class WelcomeWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmLogin(QWidget* parent = nullptr);
+    explicit WelcomeWindow(QWidget* parent = nullptr);
 
     // The continue layout offers recent entry 0 (path) in a wide button.
     void setContinueLayout(bool on, const QString& path = QString());

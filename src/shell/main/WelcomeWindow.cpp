@@ -1,4 +1,4 @@
-#include "shell/TfrmLogin.h"
+#include "shell/main/WelcomeWindow.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,13 +11,13 @@
 
 namespace qhfb {
 
-TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TfrmLogin"));
+WelcomeWindow::WelcomeWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("WelcomeWindow"));
     setWindowTitle(QStringLiteral("欢迎使用青禾分班"));
     setFixedSize(695, 345);
     setWindowModality(Qt::ApplicationModal);
     setStyleSheet(QStringLiteral(
-        "#TfrmLogin { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8fc, stop:1 #dde8f3); }"
+        "#WelcomeWindow { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8fc, stop:1 #dde8f3); }"
         "QToolButton { background: white; border: 1px solid #b9c9da; border-radius: 10px; font-size: 16px; "
         "color: #1d4f86; }"
         "QToolButton:hover { background: #eaf3fd; border-color: #3b7dc4; }"
@@ -63,14 +63,14 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("pmOpen"));
-    connect(btnNew_, &QToolButton::clicked, this, &TfrmLogin::newRequested);
-    connect(btnOpen1_, &QPushButton::clicked, this, &TfrmLogin::continueRequested);
+    connect(btnNew_, &QToolButton::clicked, this, &WelcomeWindow::newRequested);
+    connect(btnOpen1_, &QPushButton::clicked, this, &WelcomeWindow::continueRequested);
     // The menu opens when the mouse button is released over 打开.
-    connect(btnOpen_, &QToolButton::clicked, this, &TfrmLogin::popupOpenMenu);
+    connect(btnOpen_, &QToolButton::clicked, this, &WelcomeWindow::popupOpenMenu);
     setContinueLayout(false);
 }
 
-void TfrmLogin::setContinueLayout(bool on, const QString& path) {
+void WelcomeWindow::setContinueLayout(bool on, const QString& path) {
     continue_ = on;
     if (!on) {
         btnNew_->setGeometry(120, 96, 137, 137);
@@ -120,7 +120,7 @@ void TfrmLogin::setContinueLayout(bool on, const QString& path) {
     pnlJt_->raise();
 }
 
-void TfrmLogin::popupOpenMenu() {
+void WelcomeWindow::popupOpenMenu() {
     menu_->clear();
     if (fillMenu_) fillMenu_(menu_);
     QPoint at = btnOpen_->mapToGlobal(QPoint(0, btnOpen_->height()));
@@ -128,7 +128,7 @@ void TfrmLogin::popupOpenMenu() {
     menu_->popup(at);
 }
 
-bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
+bool WelcomeWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         const bool in = event->type() == QEvent::Enter;
         if (watched == btnNew_)
