@@ -185,16 +185,16 @@ TEST(Startup, CollapseHandleAndLinks) {
     Shell s(program.root());
     ASSERT_TRUE(s.w->openTask(school.fx.path()));
     EXPECT_FALSE(s.w->leftPanelCollapsed());
-    QTest::mouseClick(s.w->findChild<QToolButton*>(QStringLiteral("pnlcb")), Qt::LeftButton);
+    QTest::mouseClick(s.w->findChild<QToolButton*>(QStringLiteral("collapseButton")), Qt::LeftButton);
     EXPECT_TRUE(s.w->leftPanelCollapsed());
     s.w->toggleLeftPanel();
-    EXPECT_EQ(s.w->findChild<QWidget*>(QStringLiteral("pnlLeft"))->width(), 233);
+    EXPECT_EQ(s.w->findChild<QWidget*>(QStringLiteral("leftPanel"))->width(), 233);
 
-    QTest::mouseClick(s.w->findChild<QToolButton*>(QStringLiteral("btnHelp")), Qt::LeftButton);
-    QTest::mouseClick(s.w->findChild<QLabel*>(QStringLiteral("statDb")), Qt::LeftButton);
+    QTest::mouseClick(s.w->findChild<QToolButton*>(QStringLiteral("helpButton")), Qt::LeftButton);
+    QTest::mouseClick(s.w->findChild<QLabel*>(QStringLiteral("contactLabel")), Qt::LeftButton);
     EXPECT_EQ(s.opened, (QStringList{QStringLiteral("https://update.invalid/fbhelp/7.html"),
                                      QStringLiteral("https://update.invalid/fb.html")}));
-    EXPECT_TRUE(s.w->findChild<QLabel*>(QStringLiteral("statDb"))
+    EXPECT_TRUE(s.w->findChild<QLabel*>(QStringLiteral("contactLabel"))
                     ->text()
                     .endsWith(QStringLiteral("版本：5.21 <2024.9.7>")));
 }
@@ -228,11 +228,11 @@ TEST(Startup, NewTaskFromTheMenuShowsBigImportButtons) {
     EXPECT_EQ(s.prompts.dialogTitles, QStringList{QStringLiteral("新建分班文件")});
     EXPECT_TRUE(s.w->store().currentPath().endsWith(QStringLiteral("新任务.qhfb")));
     // An empty task: the big import buttons stand in for tree and list, whatever `input` says.
-    EXPECT_TRUE(shownIn(s.w.get(), "pnlBtnBan"));
-    EXPECT_TRUE(shownIn(s.w.get(), "pnlBtnStu"));
+    EXPECT_TRUE(shownIn(s.w.get(), "bigImportClassesButton"));
+    EXPECT_TRUE(shownIn(s.w.get(), "bigImportStudentsButton"));
     EXPECT_FALSE(shownIn(s.w.get(), "tvBan"));
     EXPECT_FALSE(shownIn(s.w.get(), "db1"));
-    EXPECT_FALSE(shownIn(s.w.get(), "imgSet"));
+    EXPECT_FALSE(shownIn(s.w.get(), "displayOptionsButton"));
 }
 
 TEST(Startup, NewTaskThatCannotBeMadeKeepsTheOpenOne) {
@@ -258,17 +258,17 @@ TEST(Startup, VisibilityFollowsTaskAndSwitches) {
     s.w->settings().guiLight = false;
     ASSERT_TRUE(s.w->openTask(school.fx.path()));
     QWidget* w = s.w.get();
-    for (const char* name : {"btnInputBan", "btnInputStudent", "btnInputElse", "ScrollBoxRight", "imgLight",
-                             "Label4", "pnlBtnBan", "pnlBtnStu"})
+    for (const char* name : {"importClassesButton", "importStudentsButton", "batchModifyButton", "ScrollBoxRight", "imgLight",
+                             "Label4", "bigImportClassesButton", "bigImportStudentsButton"})
         EXPECT_FALSE(shownIn(w, name)) << name;
-    for (const char* name : {"tvBan", "pnlBanTop", "pnlBanBot", "db1", "pnlStuTop2", "btnSet", "btnStart",
-                             "btnSetField", "imgSet"})
+    for (const char* name : {"tvBan", "pnlBanTop", "pnlBanBot", "db1", "pnlStuTop2", "presetButton", "divideButton",
+                             "itemsButton", "displayOptionsButton"})
         EXPECT_TRUE(shownIn(w, name)) << name;
 
     s.w->settings().guiInput = true;
     s.w->settings().guiRight = true;
     s.w->applyVisibility();
-    for (const char* name : {"btnInputBan", "btnInputStudent", "btnInputElse", "ScrollBoxRight"})
+    for (const char* name : {"importClassesButton", "importStudentsButton", "batchModifyButton", "ScrollBoxRight"})
         EXPECT_TRUE(shownIn(w, name)) << name;
 }
 

@@ -81,11 +81,11 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
     buildToolbar();
     buildCentre();
 
-    statDb_ = new QLabel(kContact + QStringLiteral("    版本：") + kVersion, this);
-    statDb_->setObjectName(QStringLiteral("statDb"));
-    statDb_->setCursor(Qt::PointingHandCursor);
-    statDb_->installEventFilter(this);
-    statusBar()->addWidget(statDb_, 1);
+    contactLabel_ = new QLabel(kContact + QStringLiteral("    版本：") + kVersion, this);
+    contactLabel_->setObjectName(QStringLiteral("contactLabel"));
+    contactLabel_->setCursor(Qt::PointingHandCursor);
+    contactLabel_->installEventFilter(this);
+    statusBar()->addWidget(contactLabel_, 1);
 
     welcome_ = new WelcomeWindow(this);
     welcome_->setMenuFiller([this](QMenu* menu) {
@@ -120,9 +120,9 @@ QString MainWindow::iniPath() const { return iniPathFor(programDir_); }
 
 void MainWindow::buildToolbar() {
     toolbar_ = new QWidget(this);
-    toolbar_->setObjectName(QStringLiteral("pnlTop"));
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setStyleSheet(QStringLiteral(
-        "#pnlTop { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fafd, stop:1 #e3ebf4); "
+        "#toolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fafd, stop:1 #e3ebf4); "
         "border-bottom: 1px solid #c3cfdc; }"
         "QToolButton { border: none; padding: 3px 8px; color: #23405f; }"
         "QToolButton:hover { background: #d6e5f5; border-radius: 4px; }"
@@ -140,40 +140,40 @@ void MainWindow::buildToolbar() {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         return b;
     };
-    btnOpenData_ = button("btnOpenData", QStringLiteral("任务管理"), Glyph::Task,
+    taskButton_ = button("taskButton", QStringLiteral("任务管理"), Glyph::Task,
                           QStringLiteral("选择分班任务数据文件"));
-    btnSet_ = button("btnSet", QStringLiteral("预设"), Glyph::Preset, QString());
-    btnStart_ = button("btnStart", QStringLiteral("自动分班"), Glyph::Divide, QString());
-    btnSetField_ = button("btnSetField", QStringLiteral("项目设置"), Glyph::Items, QString());
-    btnHelp_ = button("btnHelp", QStringLiteral("帮助"), Glyph::Help, QString());
-    btnInputElse_ = button("btnInputElse", QStringLiteral("批量修改导入"), Glyph::BatchEdit, QString());
-    btnInputBan_ = button("btnInputBan", QStringLiteral("导入班级"), Glyph::ImportClass,
+    presetButton_ = button("presetButton", QStringLiteral("预设"), Glyph::Preset, QString());
+    divideButton_ = button("divideButton", QStringLiteral("自动分班"), Glyph::Divide, QString());
+    itemsButton_ = button("itemsButton", QStringLiteral("项目设置"), Glyph::Items, QString());
+    helpButton_ = button("helpButton", QStringLiteral("帮助"), Glyph::Help, QString());
+    batchModifyButton_ = button("batchModifyButton", QStringLiteral("批量修改导入"), Glyph::BatchEdit, QString());
+    importClassesButton_ = button("importClassesButton", QStringLiteral("导入班级"), Glyph::ImportClass,
                           QStringLiteral("从Excel表导入班级"));
-    btnInputStudent_ = button("btnInputStudent", QStringLiteral("导入学生"), Glyph::ImportStudent,
+    importStudentsButton_ = button("importStudentsButton", QStringLiteral("导入学生"), Glyph::ImportStudent,
                               QStringLiteral("从Excel表导入学生"));
-    for (QToolButton* b : {btnOpenData_, btnSet_, btnStart_, btnSetField_, btnHelp_}) h->addWidget(b);
+    for (QToolButton* b : {taskButton_, presetButton_, divideButton_, itemsButton_, helpButton_}) h->addWidget(b);
     h->addStretch(1);
-    for (QToolButton* b : {btnInputElse_, btnInputBan_, btnInputStudent_}) h->addWidget(b);
-    lblVersion_ = new QLabel(QStringLiteral("版本：") + kVersion, toolbar_);
-    lblVersion_->setObjectName(QStringLiteral("pnlVer"));
-    lblVersion_->setStyleSheet(QStringLiteral("color: #6a7f96; padding: 0 8px;"));
-    h->addWidget(lblVersion_);
-    imgSet_ = new QToolButton(toolbar_);
-    imgSet_->setObjectName(QStringLiteral("imgSet"));
-    imgSet_->setToolTip(QStringLiteral("界面显示"));
-    imgSet_->setIcon(glyphIcon(Glyph::Options, QColor(0x55, 0x6b, 0x82), 32));
-    imgSet_->setIconSize(QSize(24, 24));
-    h->addWidget(imgSet_);
+    for (QToolButton* b : {batchModifyButton_, importClassesButton_, importStudentsButton_}) h->addWidget(b);
+    versionLabel_ = new QLabel(QStringLiteral("版本：") + kVersion, toolbar_);
+    versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel_->setStyleSheet(QStringLiteral("color: #6a7f96; padding: 0 8px;"));
+    h->addWidget(versionLabel_);
+    displayOptionsButton_ = new QToolButton(toolbar_);
+    displayOptionsButton_->setObjectName(QStringLiteral("displayOptionsButton"));
+    displayOptionsButton_->setToolTip(QStringLiteral("界面显示"));
+    displayOptionsButton_->setIcon(glyphIcon(Glyph::Options, QColor(0x55, 0x6b, 0x82), 32));
+    displayOptionsButton_->setIconSize(QSize(24, 24));
+    h->addWidget(displayOptionsButton_);
 
     // The commands whose windows belong to other features stay disabled until they are connected.
     for (QToolButton* b :
-         {btnSet_, btnStart_, btnSetField_, btnInputElse_, btnInputBan_, btnInputStudent_, imgSet_})
+         {presetButton_, divideButton_, itemsButton_, batchModifyButton_, importClassesButton_, importStudentsButton_, displayOptionsButton_})
         b->setEnabled(false);
-    connect(btnOpenData_, &QToolButton::clicked, this, [this] {
+    connect(taskButton_, &QToolButton::clicked, this, [this] {
         QMenu* menu = buildTaskMenu();
-        menu->popup(btnOpenData_->mapToGlobal(QPoint(0, btnOpenData_->height())));
+        menu->popup(taskButton_->mapToGlobal(QPoint(0, taskButton_->height())));
     });
-    connect(btnHelp_, &QToolButton::clicked, this, [this] { openUrlPath(kHelpPath); });
+    connect(helpButton_, &QToolButton::clicked, this, [this] { openUrlPath(kHelpPath); });
 }
 
 void MainWindow::buildCentre() {
@@ -184,38 +184,38 @@ void MainWindow::buildCentre() {
     v->addWidget(toolbar_);
 
     splitter_ = new QSplitter(Qt::Horizontal, central);
-    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setObjectName(QStringLiteral("splitter"));
     splitter_->setChildrenCollapsible(true);
     splitter_->setHandleWidth(4);
 
     leftPanel_ = new QWidget(splitter_);
-    leftPanel_->setObjectName(QStringLiteral("pnlLeft"));
+    leftPanel_->setObjectName(QStringLiteral("leftPanel"));
     auto* lv = new QVBoxLayout(leftPanel_);
     lv->setContentsMargins(0, 0, 0, 0);
     tree_ = new ClassTree(store_, ws_, prompts_, leftPanel_);
     lv->addWidget(tree_);
-    pnlBtnBan_ = new QPushButton(QStringLiteral("导入班级"), leftPanel_);
-    pnlBtnBan_->setObjectName(QStringLiteral("pnlBtnBan"));
-    pnlBtnBan_->setToolTip(QStringLiteral("从Excel表导入班级"));
-    pnlBtnBan_->setIcon(glyphIcon(Glyph::ImportClass, QColor(0x2a, 0x63, 0xa3), 48));
-    pnlBtnBan_->setIconSize(QSize(40, 40));
-    pnlBtnBan_->setFixedSize(150, 70);
-    pnlBtnBan_->setEnabled(false);
+    bigImportClassesButton_ = new QPushButton(QStringLiteral("导入班级"), leftPanel_);
+    bigImportClassesButton_->setObjectName(QStringLiteral("bigImportClassesButton"));
+    bigImportClassesButton_->setToolTip(QStringLiteral("从Excel表导入班级"));
+    bigImportClassesButton_->setIcon(glyphIcon(Glyph::ImportClass, QColor(0x2a, 0x63, 0xa3), 48));
+    bigImportClassesButton_->setIconSize(QSize(40, 40));
+    bigImportClassesButton_->setFixedSize(150, 70);
+    bigImportClassesButton_->setEnabled(false);
     leftPanel_->installEventFilter(this);
 
     centrePanel_ = new QWidget(splitter_);
-    centrePanel_->setObjectName(QStringLiteral("pnlCenter"));
+    centrePanel_->setObjectName(QStringLiteral("centrePanel"));
     auto* cv = new QVBoxLayout(centrePanel_);
     cv->setContentsMargins(0, 0, 0, 0);
     list_ = new StudentList(store_, settings_, prompts_, centrePanel_);
     cv->addWidget(list_);
-    pnlBtnStu_ = new QPushButton(QStringLiteral("导入学生"), centrePanel_);
-    pnlBtnStu_->setObjectName(QStringLiteral("pnlBtnStu"));
-    pnlBtnStu_->setToolTip(QStringLiteral("从Excel表导入学生"));
-    pnlBtnStu_->setIcon(glyphIcon(Glyph::ImportStudent, QColor(0x2a, 0x63, 0xa3), 48));
-    pnlBtnStu_->setIconSize(QSize(40, 40));
-    pnlBtnStu_->setFixedSize(150, 70);
-    pnlBtnStu_->setEnabled(false);
+    bigImportStudentsButton_ = new QPushButton(QStringLiteral("导入学生"), centrePanel_);
+    bigImportStudentsButton_->setObjectName(QStringLiteral("bigImportStudentsButton"));
+    bigImportStudentsButton_->setToolTip(QStringLiteral("从Excel表导入学生"));
+    bigImportStudentsButton_->setIcon(glyphIcon(Glyph::ImportStudent, QColor(0x2a, 0x63, 0xa3), 48));
+    bigImportStudentsButton_->setIconSize(QSize(40, 40));
+    bigImportStudentsButton_->setFixedSize(150, 70);
+    bigImportStudentsButton_->setEnabled(false);
     centrePanel_->installEventFilter(this);
 
     sideBar_ = new StatsSideBar(store_, ws_, splitter_);
@@ -230,14 +230,14 @@ void MainWindow::buildCentre() {
     v->addWidget(splitter_, 1);
     setCentralWidget(central);
 
-    pnlcb_ = new QToolButton(central);
-    pnlcb_->setObjectName(QStringLiteral("pnlcb"));
-    pnlcb_->setFixedSize(12, 27);
-    pnlcb_->setText(QStringLiteral("◀"));
-    pnlcb_->setStyleSheet(
+    collapseButton_ = new QToolButton(central);
+    collapseButton_->setObjectName(QStringLiteral("collapseButton"));
+    collapseButton_->setFixedSize(12, 27);
+    collapseButton_->setText(QStringLiteral("◀"));
+    collapseButton_->setStyleSheet(
         QStringLiteral("QToolButton { border: 1px solid #b9c9da; background: #e8eef5; font-size: 8px; "
                        "padding: 0; } QToolButton:hover { background: #cfe0f2; }"));
-    connect(pnlcb_, &QToolButton::clicked, this, &MainWindow::toggleLeftPanel);
+    connect(collapseButton_, &QToolButton::clicked, this, &MainWindow::toggleLeftPanel);
     connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::placeOverlays);
 
     connect(tree_, &ClassTree::nodeSelected, this, &MainWindow::reshowDb);
@@ -266,16 +266,16 @@ void MainWindow::toggleLeftPanel() {
 }
 
 void MainWindow::placeOverlays() {
-    if (!pnlcb_) return;
+    if (!collapseButton_) return;
     const bool collapsed = leftPanelCollapsed();
-    pnlcb_->setText(collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
+    collapseButton_->setText(collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
     const int leftWidth = splitter_->sizes().value(0);
-    pnlcb_->move(splitter_->x() + std::max(leftWidth - 1, 0), splitter_->y() + splitter_->height() / 2 - 27);
-    pnlcb_->raise();
-    pnlBtnBan_->move((leftPanel_->width() - pnlBtnBan_->width()) / 2,
-                     (leftPanel_->height() - pnlBtnBan_->height()) / 2);
-    pnlBtnStu_->move((centrePanel_->width() - pnlBtnStu_->width()) / 2,
-                     (centrePanel_->height() - pnlBtnStu_->height()) / 2);
+    collapseButton_->move(splitter_->x() + std::max(leftWidth - 1, 0), splitter_->y() + splitter_->height() / 2 - 27);
+    collapseButton_->raise();
+    bigImportClassesButton_->move((leftPanel_->width() - bigImportClassesButton_->width()) / 2,
+                     (leftPanel_->height() - bigImportClassesButton_->height()) / 2);
+    bigImportStudentsButton_->move((centrePanel_->width() - bigImportStudentsButton_->width()) / 2,
+                     (centrePanel_->height() - bigImportStudentsButton_->height()) / 2);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -286,7 +286,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == leftPanel_ || watched == centrePanel_) && event->type() == QEvent::Resize)
         placeOverlays();
-    if (watched == statDb_ && event->type() == QEvent::MouseButtonRelease) openUrlPath(kProductPath);
+    if (watched == contactLabel_ && event->type() == QEvent::MouseButtonRelease) openUrlPath(kProductPath);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -392,19 +392,19 @@ void MainWindow::applyVisibility() {
     tree_->tree()->setVisible(classes);
     tree_->findPanel()->setVisible(classes);
     tree_->buttonPanel()->setVisible(classes);
-    pnlBtnBan_->setVisible(open && !classes);
-    btnInputBan_->setVisible(classes && s.guiInput);
+    bigImportClassesButton_->setVisible(open && !classes);
+    importClassesButton_->setVisible(classes && s.guiInput);
     list_->setVisible(students);
     list_->toolbar()->setVisible(students);
-    pnlBtnStu_->setVisible(open && !students);
-    btnInputStudent_->setVisible(students && s.guiInput);
-    btnSet_->setVisible(students && s.guiYuse);
-    btnStart_->setVisible(students && s.guiFenban);
-    btnSetField_->setVisible(students && s.guiField);
-    btnInputElse_->setVisible(students && s.guiInput);
+    bigImportStudentsButton_->setVisible(open && !students);
+    importStudentsButton_->setVisible(students && s.guiInput);
+    presetButton_->setVisible(students && s.guiYuse);
+    divideButton_->setVisible(students && s.guiFenban);
+    itemsButton_->setVisible(students && s.guiField);
+    batchModifyButton_->setVisible(students && s.guiInput);
     sideBar_->setVisible(students && s.guiRight);
     list_->updateLightSwitch();
-    imgSet_->setVisible(students);
+    displayOptionsButton_->setVisible(students);
     placeOverlays();
 }
 
@@ -430,10 +430,10 @@ void MainWindow::addRecentItems(QMenu* menu) {
 }
 
 QMenu* MainWindow::buildTaskMenu() {
-    auto* menu = findChild<QMenu*>(QStringLiteral("pmTask"), Qt::FindDirectChildrenOnly);
+    auto* menu = findChild<QMenu*>(QStringLiteral("taskMenu"), Qt::FindDirectChildrenOnly);
     if (!menu) {
         menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("pmTask"));
+        menu->setObjectName(QStringLiteral("taskMenu"));
     }
     menu->clear();
     const struct {
