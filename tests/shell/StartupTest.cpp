@@ -64,7 +64,7 @@ TEST(Startup, ContinueLayoutAndRecentMenu) {
     QMenu menu;
     s.w->addRecentItems(&menu);
     ASSERT_EQ(menu.actions().size(), 2);
-    EXPECT_EQ(menu.actions()[0]->objectName(), QStringLiteral("MnOpenFile1000"));
+    EXPECT_EQ(menu.actions()[0]->objectName(), QStringLiteral("actionRecentFile0"));
     EXPECT_EQ(menu.defaultAction(), menu.actions()[0]);
     EXPECT_TRUE(menu.actions()[0]->isEnabled());
     EXPECT_FALSE(menu.actions()[1]->isEnabled());  // the file has gone
@@ -79,7 +79,7 @@ TEST(Startup, ContinueLayoutAndRecentMenu) {
     EXPECT_EQ(s.w->studentList()->model()->rowCount(), 5);  // the whole school in school
 
     // In the main window the first recent item is the open file: shown in the file manager.
-    s.w->MnOpenFileClick(QStringLiteral("MnOpenFile1000"));
+    s.w->openRecentFile(0);
     EXPECT_EQ(s.shown, QStringList{school.fx.path()});
     EXPECT_TRUE(s.w->store().isOpen());
 }
@@ -110,7 +110,7 @@ TEST(Startup, WelcomeMenuOfRecentFiles) {
         // From the welcome window the first item opens its file rather than showing it.
         Shell s(program.root());
         start({school.fx.path()}, s);
-        s.w->MnOpenFileClick(QStringLiteral("MnOpenFile1000"));
+        s.w->openRecentFile(0);
         EXPECT_TRUE(s.shown.isEmpty());
         EXPECT_FALSE(s.w->welcome()->isVisible());
         EXPECT_EQ(s.w->store().currentPath(), school.fx.path());
@@ -172,7 +172,7 @@ TEST(Startup, RecentFileThatFailsToOpenEndsWithoutSaving) {
     ASSERT_TRUE(s.w->openTask(junk) == false);
     ASSERT_TRUE(s.w->openTask(school.fx.path()));
     s.w->store().recentFiles().setPaths({school.fx.path(), junk});
-    s.w->MnOpenFileClick(QStringLiteral("MnOpenFile1001"));
+    s.w->openRecentFile(1);
     EXPECT_EQ(s.prompts.shown.last(), msg::notTaskFile(junk));
     EXPECT_FALSE(s.w->isVisible());
     EXPECT_TRUE(s.w->store().noSave());
@@ -210,7 +210,7 @@ TEST(Startup, OpeningANonTaskFileKeepsTheOpenOne) {
     f.write("this is no task file at all");
     f.close();
     s.prompts.fileNames.push_back(junk);
-    s.w->MnOpenFileClick(QStringLiteral("MnOpenFile"));
+    s.w->openTaskFile();
     EXPECT_EQ(s.prompts.shown, QStringList{msg::notTaskFile(junk)});
     EXPECT_TRUE(s.w->store().isOpen());
     EXPECT_EQ(s.w->store().currentPath(), school.fx.path());
@@ -223,7 +223,7 @@ TEST(Startup, NewTaskFromTheMenuShowsBigImportButtons) {
     Shell s(program.root());
     s.w->settings().guiInput = false;
     s.prompts.fileNames.push_back(program.path(QStringLiteral("新任务")));
-    s.w->MnOpenFileClick(QStringLiteral("MnNewFile"));
+    s.w->newTaskFile();
     ASSERT_TRUE(s.w->store().isOpen());
     EXPECT_EQ(s.prompts.dialogTitles, QStringList{QStringLiteral("新建分班文件")});
     EXPECT_TRUE(s.w->store().currentPath().endsWith(QStringLiteral("新任务.qhfb")));
@@ -241,7 +241,7 @@ TEST(Startup, NewTaskThatCannotBeMadeKeepsTheOpenOne) {
     Shell s(program.root());
     ASSERT_TRUE(s.w->openTask(school.fx.path()));
     s.prompts.fileNames.push_back(program.path(QStringLiteral("no/such/folder/新任务")));
-    s.w->MnOpenFileClick(QStringLiteral("MnNewFile"));
+    s.w->newTaskFile();
     EXPECT_EQ(s.prompts.shown.size(), 1);
     EXPECT_TRUE(s.w->store().isOpen());
     EXPECT_EQ(s.w->store().currentPath(), school.fx.path());
@@ -282,7 +282,7 @@ TEST(Startup, BackupReopensAndShowsTheCopy) {
     ASSERT_EQ(s.w->studentList()->model()->rowCount(), 1);
     const QString target = program.path(QStringLiteral("备份"));
     s.prompts.fileNames.push_back(target);
-    s.w->MnOpenFileClick(QStringLiteral("MnBackFile"));
+    s.w->backUpTaskFile();
     EXPECT_EQ(s.shown, QStringList{target + QStringLiteral(".qhfb")});
     EXPECT_TRUE(QFile::exists(target + QStringLiteral(".qhfb")));
     EXPECT_TRUE(s.w->store().isOpen());
@@ -290,7 +290,7 @@ TEST(Startup, BackupReopensAndShowsTheCopy) {
 
     // A taken name is refused and nothing is reopened.
     s.prompts.fileNames.push_back(target);
-    s.w->MnOpenFileClick(QStringLiteral("MnBackFile"));
+    s.w->backUpTaskFile();
     EXPECT_EQ(s.prompts.shown.last(), msg::kNoOverwrite);
 }
 

@@ -39,7 +39,7 @@ const QString kOpenTitle = QStringLiteral("打开分班数据库文件");
 const QString kBackupTitle = QStringLiteral("数据备份另存为...");
 const QString kNewVersionTitle = QStringLiteral("发现新版本");
 const QString kNewVersionText = QStringLiteral("有新版本可以更新，是否下载更新包？");
-const QString kRecentItem = QStringLiteral("MnOpenFile");
+const QString kRecentItem = QStringLiteral("actionRecentFile");
 const QString kContact = QStringLiteral("青禾分班  中小学均衡分班  技术支持：请访问产品主页（点击此处）");
 constexpr int kMaxRecentItems = 10;
 constexpr int kLeftWidth = 233;
@@ -90,12 +90,12 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
     welcome_ = new WelcomeWindow(this);
     welcome_->setMenuFiller([this](QMenu* menu) {
         QAction* browse = menu->addAction(QStringLiteral("浏览..."));
-        browse->setObjectName(kRecentItem);
-        connect(browse, &QAction::triggered, this, [this] { MnOpenFileClick(kRecentItem); });
+        browse->setObjectName(QStringLiteral("actionOpenTask"));
+        connect(browse, &QAction::triggered, this, &MainWindow::openTaskFile);
         menu->addSeparator();
         addRecentItems(menu);
     });
-    connect(welcome_, &WelcomeWindow::newRequested, this, [this] { MnOpenFileClick(QStringLiteral("MnNewFile")); });
+    connect(welcome_, &WelcomeWindow::newRequested, this, &MainWindow::newTaskFile);
     // 继续上次数据 opens recent entry 0 like any open: a failure is told and the welcome window stays.
     connect(welcome_, &WelcomeWindow::continueRequested, this, [this] {
         const QString last = store_.recentFiles().entry(0);
@@ -420,12 +420,11 @@ void MainWindow::addRecentItems(QMenu* menu) {
         const QString path = recent.entry(n);
         if (path.isEmpty()) break;
         QAction* a = menu->addAction(path);
-        const QString name = kRecentItem + QString::number(1000 + n);
-        a->setObjectName(name);
+        a->setObjectName(kRecentItem + QString::number(n));
         const bool exists = QFileInfo(path).isFile();
         a->setEnabled(exists);
         if (n == 0 && exists) menu->setDefaultAction(a);
-        connect(a, &QAction::triggered, this, [this, name] { MnOpenFileClick(name); });
+        connect(a, &QAction::triggered, this, [this, n] { openRecentFile(n); });
     }
 }
 
@@ -439,12 +438,14 @@ QMenu* MainWindow::buildTaskMenu() {
     const struct {
         const char* name;
         const char* text;
-    } items[] = {{"MnNewFile", "新建"}, {"MnOpenFile", "打开..."}, {"MnBackFile", "数据备份..."}};
+        void (MainWindow::*slot)();
+    } items[] = {{"actionNewTask", "新建", &MainWindow::newTaskFile},
+                 {"actionOpenTask", "打开...", &MainWindow::openTaskFile},
+                 {"actionBackUpTask", "数据备份...", &MainWindow::backUpTaskFile}};
     for (const auto& it : items) {
         QAction* a = menu->addAction(QString::fromUtf8(it.text));
-        const QString name = QString::fromLatin1(it.name);
-        a->setObjectName(name);
-        connect(a, &QAction::triggered, this, [this, name] { MnOpenFileClick(name); });
+        a->setObjectName(QString::fromLatin1(it.name));
+        connect(a, &QAction::triggered, this, it.slot);
     }
     menu->actions().at(2)->setEnabled(store_.isOpen());
     menu->addSeparator();
@@ -452,12 +453,7 @@ QMenu* MainWindow::buildTaskMenu() {
     return menu;
 }
 
-void MainWindow::MnOpenFileClick(const QString& itemName) {
-    if (itemName == QLatin1String("MnNewFile")) return newDataFile();
-    if (itemName == QLatin1String("MnBackFile")) return backDataFile();
-    if (itemName == kRecentItem) return openDataFile();
-    if (!itemName.startsWith(kRecentItem)) return;
-    const int n = itemName.right(4).toInt() - 1000;
+void MainWindow::openRecentFile(int n) {
     const QString path = store_.recentFiles().entry(n);
     if (path.isEmpty()) return;
     const bool welcomeShowing = welcome_->isVisible();
@@ -484,7 +480,7 @@ QString proposedPath(const RecentFiles& recent) {
 }
 }  // namespace
 
-void MainWindow::newDataFile() {
+void MainWindow::newTaskFile() {
     const QString chosen = prompts_.saveFileName(kNewTitle, kNewFilter, proposedPath(store_.recentFiles()));
     if (chosen.isEmpty()) return;
     const NewFileResult r = store_.newDataFile(chosen);
@@ -498,14 +494,14 @@ void MainWindow::newDataFile() {
     afterOpen(o);
 }
 
-void MainWindow::openDataFile() {
+void MainWindow::openTaskFile() {
     const QString chosen = prompts_.openFileName(kOpenTitle, kOpenFilter, QString());
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) return;
     list_->showStudentsInSchool();
     openTask(chosen);
 }
 
-void MainWindow::backDataFile() {
+void MainWindow::backUpTaskFile() {
     if (!store_.isOpen()) return;
     const QString chosen =
         prompts_.saveFileName(kBackupTitle, kOpenFilter, proposedPath(store_.recentFiles()));

@@ -61,9 +61,7 @@ public:
     // The one way to refresh every view after a bulk change: students in school, the task file
     // closed and opened again, then the node (kind, id) selected when it still exists.
     bool reopenTask(int kind = 0, int id = 0);
-    // The task-management commands by item name: MnNewFile, MnOpenFile, MnBackFile, MnOpenFile1000+n.
-    void MnOpenFileClick(const QString& itemName);
-    // Fills a menu with the recent-file items MnOpenFile1000..1009.
+    // Fills a menu with the recent-file items actionRecentFile0..9.
     void addRecentItems(QMenu* menu);
     // The task-management menu of 任务管理, built afresh.
     QMenu* buildTaskMenu();
@@ -87,6 +85,14 @@ public:
     bool leftPanelCollapsed() const;
     void toggleLeftPanel();
 
+public slots:
+    // The task-management commands: a new task file, one chosen in the open dialog, a backup copy
+    // of the open one, and recent entry n (entry 0 is the open file: shown in the file manager).
+    void newTaskFile();
+    void openTaskFile();
+    void backUpTaskFile();
+    void openRecentFile(int n);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -96,9 +102,6 @@ private:
     void buildToolbar();
     void buildCentre();
     void placeOverlays();
-    void newDataFile();
-    void openDataFile();
-    void backDataFile();
     void afterOpen(const OpenResult& result);
     void openUrlPath(const QString& path);
 
