@@ -15,7 +15,7 @@ QByteArray databaseHeader() { return QByteArray("SQLite format 3\0", 16); }
 
 QByteArray closedMarker() { return QByteArray("QHFB task file\x1a\0", 16); }
 
-bool checkMDB(const QString& path) {
+bool isTaskFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(16);
@@ -32,12 +32,12 @@ bool writeHead(const QString& path, const QByteArray& bytes) {
 }
 }  // namespace
 
-bool encrypMDB(const QString& path) { return writeHead(path, closedMarker()); }
-bool uncrypMDB(const QString& path) { return writeHead(path, databaseHeader()); }
+bool markClosed(const QString& path) { return writeHead(path, closedMarker()); }
+bool markOpen(const QString& path) { return writeHead(path, databaseHeader()); }
 
 bool shouldCompact(qint64 fileSize) { return fileSize > kCompactThreshold; }
 
-bool compactYqd(const QString& path, const QString& tempDir, const CompactHook& hook) {
+bool compactTaskFile(const QString& path, const QString& tempDir, const CompactHook& hook) {
     const QString temp = QDir(tempDir).filePath(QString::fromLatin1(kCompactTempName));
     // The copy that replaces path is first put beside it, so the final step is a rename within one
     // folder, which is atomic: path always holds a whole task file.

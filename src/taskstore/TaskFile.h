@@ -18,10 +18,10 @@ constexpr const char* kExtension = ".qhfb";
 constexpr const char* kCompactTempName = "db_temp.dat";
 
 // True when the first 16 bytes are the database header or the closed-file marker.
-bool checkMDB(const QString& path);
+bool isTaskFile(const QString& path);
 // Overwrite bytes 0..15 with the marker / the header, if the file exists. False on a write failure.
-bool encrypMDB(const QString& path);
-bool uncrypMDB(const QString& path);
+bool markClosed(const QString& path);
+bool markOpen(const QString& path);
 
 bool shouldCompact(qint64 fileSize);
 
@@ -32,7 +32,7 @@ using CompactHook = std::function<void(CompactStage)>;
 // Compacts the closed, unmarked database at path through "db_temp.dat" in tempDir, then replaces
 // path with the compacted copy in one atomic rename. Whatever fails, a complete task file stays at
 // path (the old one or the compacted one). Returns true when the file was replaced.
-bool compactYqd(const QString& path, const QString& tempDir, const CompactHook& hook = {});
+bool compactTaskFile(const QString& path, const QString& tempDir, const CompactHook& hook = {});
 
 // "分班数据2024.09.07.14.05"
 QString proposedFileName(const QDateTime& when);

@@ -28,16 +28,16 @@ void TaskStore::refreshFacts() {
 OpenResult TaskStore::loadDataFile(const QString& path) {
     OpenResult r;
     if (path.isEmpty() || !QFileInfo(path).isFile()) return r;
-    if (!taskfile::checkMDB(path)) {
+    if (!taskfile::isTaskFile(path)) {
         r.status = OpenResult::Status::NotTaskFile;
         r.message = msg::notTaskFile(path);
         return r;
     }
     try {
         closeData();
-        if (!taskfile::uncrypMDB(path)) throw DbError("cannot restore header", 0);
+        if (!taskfile::markOpen(path)) throw DbError("cannot restore header", 0);
         if (taskfile::shouldCompact(QFileInfo(path).size()))
-            taskfile::compactYqd(path, programDir_, compactHook_);  // a failure leaves it uncompacted
+            taskfile::compactTaskFile(path, programDir_, compactHook_);  // a failure leaves it uncompacted
         db_.open(path, true);
 
         const QStringList tables = db_.tableNames();
@@ -67,7 +67,7 @@ OpenResult TaskStore::loadDataFile(const QString& path) {
 void TaskStore::closeData() {
     if (!db_.isOpen()) return;
     db_.close();
-    taskfile::encrypMDB(recent_.entry(0));
+    taskfile::markClosed(recent_.entry(0));
 }
 
 OpenResult TaskStore::reopen() {

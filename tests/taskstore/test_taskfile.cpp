@@ -60,11 +60,11 @@ TEST(TaskFile, NewFileIsClosedAndMarkedAndBothHeaderStatesOpen) {
     store.closeData();
     EXPECT_EQ(head(created.path), taskfile::closedMarker());
     EXPECT_NE(taskfile::closedMarker(), taskfile::databaseHeader());
-    EXPECT_TRUE(taskfile::checkMDB(created.path));
+    EXPECT_TRUE(taskfile::isTaskFile(created.path));
 
     ASSERT_TRUE(store.loadDataFile(created.path).ok());  // closed state opens
     store.closeData();
-    taskfile::uncrypMDB(created.path);  // as after a crash: the header stays in place
+    taskfile::markOpen(created.path);  // as after a crash: the header stays in place
     ASSERT_TRUE(store.loadDataFile(created.path).ok());
     EXPECT_EQ(store.currentPath(), created.path);
     EXPECT_EQ(store.recentFiles().entry(0), created.path);
