@@ -12,7 +12,7 @@
 #include "BenchUtil.h"
 #include "shell/DemoTask.h"
 #include "shell/FrozenTableView.h"
-#include "shell/StudentListModel.h"
+#include "shell/main/StudentListModel.h"
 #include "taskstore/Database.h"
 
 using namespace qhfb;

@@ -6,7 +6,7 @@
 
 #include "shell/Screenshots.h"
 #include "shell/main/MainWindow.h"
-#include "shell/VersionCheck.h"
+#include "shell/main/VersionCheck.h"
 #include "shell/WidgetPrompts.h"
 
 namespace qhfb {

@@ -7,9 +7,9 @@
 #include <QTextStream>
 
 #include "common/ScriptedPrompts.h"
-#include "shell/ClassTree.h"
+#include "shell/main/ClassTree.h"
 #include "shell/DemoTask.h"
-#include "shell/StudentList.h"
+#include "shell/main/StudentList.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/WelcomeWindow.h"
 

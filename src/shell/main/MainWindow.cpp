@@ -20,14 +20,14 @@
 #include <QVBoxLayout>
 
 #include "common/Prompts.h"
-#include "shell/ClassTree.h"
-#include "shell/ClassTreeRules.h"
+#include "shell/main/ClassTree.h"
+#include "shell/main/ClassTreeRules.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
-#include "shell/StatsSideBar.h"
-#include "shell/StudentList.h"
+#include "shell/stats/StatsSideBar.h"
+#include "shell/main/StudentList.h"
 #include "shell/main/WelcomeWindow.h"
-#include "shell/VersionCheck.h"
+#include "shell/main/VersionCheck.h"
 
 namespace qhfb {
 

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "shell/ShellWidgets.h"
-#include "shell/VersionCheck.h"
+#include "shell/main/VersionCheck.h"
 
 namespace qhfb {
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "shell/StudentListModel.h"
+#include "shell/main/StudentListModel.h"
 
 class QLineEdit;
 class QMenu;

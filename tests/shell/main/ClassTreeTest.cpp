@@ -7,9 +7,9 @@
 #include <QTreeWidget>
 
 #include "ShellTestSupport.h"
-#include "shell/ClassTree.h"
-#include "shell/ClassTreeRules.h"
-#include "shell/StudentList.h"
+#include "shell/main/ClassTree.h"
+#include "shell/main/ClassTreeRules.h"
+#include "shell/main/StudentList.h"
 
 namespace qhfb::test {
 namespace {

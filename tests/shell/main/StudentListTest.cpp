@@ -7,10 +7,10 @@
 #include <QTest>
 
 #include "ShellTestSupport.h"
-#include "shell/ClassTree.h"
+#include "shell/main/ClassTree.h"
 #include "shell/FrozenTableView.h"
-#include "shell/StudentList.h"
-#include "shell/StudentListModel.h"
+#include "shell/main/StudentList.h"
+#include "shell/main/StudentListModel.h"
 
 namespace qhfb::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/ClassTreeRules.h"
+#include "shell/main/ClassTreeRules.h"
 
 #include "common/Prompts.h"
 #include "taskstore/Database.h"

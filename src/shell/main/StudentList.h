@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QWidget>
 
-#include "shell/StudentListModel.h"
+#include "shell/main/StudentListModel.h"
 
 class QLabel;
 class QLineEdit;

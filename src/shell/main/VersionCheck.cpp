@@ -1,4 +1,4 @@
-#include "shell/VersionCheck.h"
+#include "shell/main/VersionCheck.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "shell/StudentListModel.h"
+#include "shell/main/StudentListModel.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "shell/ClassTree.h"
+#include "shell/main/ClassTree.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -14,7 +14,7 @@
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
 #include "division/WorkingSet.h"
-#include "shell/ClassTreeRules.h"
+#include "shell/main/ClassTreeRules.h"
 #include "shell/ShellWidgets.h"
 #include "taskstore/TaskStore.h"
 

@@ -1,4 +1,4 @@
-#include "shell/StudentList.h"
+#include "shell/main/StudentList.h"
 
 #include <QAction>
 #include <QButtonGroup>

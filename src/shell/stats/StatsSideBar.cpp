@@ -1,4 +1,4 @@
-#include "shell/StatsSideBar.h"
+#include "shell/stats/StatsSideBar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

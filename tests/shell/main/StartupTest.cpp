@@ -14,11 +14,11 @@
 
 #include "ShellTestSupport.h"
 #include "settings/Settings.h"
-#include "shell/ClassTree.h"
-#include "shell/StatsSideBar.h"
-#include "shell/StudentList.h"
+#include "shell/main/ClassTree.h"
+#include "shell/stats/StatsSideBar.h"
+#include "shell/main/StudentList.h"
 #include "shell/main/WelcomeWindow.h"
-#include "shell/VersionCheck.h"
+#include "shell/main/VersionCheck.h"
 #include "taskstore/TaskFile.h"
 
 namespace qhfb::test {
