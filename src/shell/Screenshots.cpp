@@ -7,10 +7,11 @@
 #include <QTextStream>
 
 #include "common/ScriptedPrompts.h"
-#include "shell/main/ClassTree.h"
 #include "shell/DemoTask.h"
-#include "shell/main/StudentList.h"
+#include "shell/FeatureWindows.h"
+#include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
+#include "shell/main/StudentList.h"
 #include "shell/main/WelcomeWindow.h"
 
 namespace qhfb {
@@ -67,6 +68,15 @@ int saveScreenshots(const QString& folder) {
         }
     }
     w.studentList()->setEditMode(false);
+
+    const SaveShot saveShot = [&folder](QWidget* widget, const QString& name) {
+        return save(widget, folder, name);
+    };
+    tree->selectNode(0);
+    ok &= shootDivisionWindows(w, saveShot);
+    ok &= shootPresetWindows(w, saveShot);
+    ok &= shootStatsWindows(w, saveShot);
+    ok &= shootImportWindows(w, saveShot);
     w.close();
     return ok ? 0 : 1;
 }

@@ -20,14 +20,15 @@
 #include <QVBoxLayout>
 
 #include "common/Prompts.h"
-#include "shell/main/ClassTree.h"
-#include "shell/main/ClassTreeRules.h"
+#include "shell/FeatureWindows.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
-#include "shell/stats/StatsSideBar.h"
+#include "shell/main/ClassTree.h"
+#include "shell/main/ClassTreeRules.h"
 #include "shell/main/StudentList.h"
-#include "shell/main/WelcomeWindow.h"
 #include "shell/main/VersionCheck.h"
+#include "shell/main/WelcomeWindow.h"
+#include "shell/stats/StatsSideBar.h"
 
 namespace qhfb {
 
@@ -109,6 +110,11 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
     versionTimer_ = new QTimer(this);
     versionTimer_->setInterval(kVersionIntervalMs);
     connect(versionTimer_, &QTimer::timeout, this, &MainWindow::versionTick);
+
+    attachDivisionWindows(*this);
+    attachPresetWindows(*this);
+    attachStatsWindows(*this);
+    attachImportWindows(*this);
     applyVisibility();
 }
 
@@ -140,18 +146,20 @@ void MainWindow::buildToolbar() {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         return b;
     };
-    taskButton_ = button("taskButton", QStringLiteral("任务管理"), Glyph::Task,
-                          QStringLiteral("选择分班任务数据文件"));
+    taskButton_ =
+        button("taskButton", QStringLiteral("任务管理"), Glyph::Task, QStringLiteral("选择分班任务数据文件"));
     presetButton_ = button("presetButton", QStringLiteral("预设"), Glyph::Preset, QString());
     divideButton_ = button("divideButton", QStringLiteral("自动分班"), Glyph::Divide, QString());
     itemsButton_ = button("itemsButton", QStringLiteral("项目设置"), Glyph::Items, QString());
     helpButton_ = button("helpButton", QStringLiteral("帮助"), Glyph::Help, QString());
-    batchModifyButton_ = button("batchModifyButton", QStringLiteral("批量修改导入"), Glyph::BatchEdit, QString());
+    batchModifyButton_ =
+        button("batchModifyButton", QStringLiteral("批量修改导入"), Glyph::BatchEdit, QString());
     importClassesButton_ = button("importClassesButton", QStringLiteral("导入班级"), Glyph::ImportClass,
-                          QStringLiteral("从Excel表导入班级"));
+                                  QStringLiteral("从Excel表导入班级"));
     importStudentsButton_ = button("importStudentsButton", QStringLiteral("导入学生"), Glyph::ImportStudent,
-                              QStringLiteral("从Excel表导入学生"));
-    for (QToolButton* b : {taskButton_, presetButton_, divideButton_, itemsButton_, helpButton_}) h->addWidget(b);
+                                   QStringLiteral("从Excel表导入学生"));
+    for (QToolButton* b : {taskButton_, presetButton_, divideButton_, itemsButton_, helpButton_})
+        h->addWidget(b);
     h->addStretch(1);
     for (QToolButton* b : {batchModifyButton_, importClassesButton_, importStudentsButton_}) h->addWidget(b);
     versionLabel_ = new QLabel(QStringLiteral("版本：") + kVersion, toolbar_);
@@ -166,8 +174,8 @@ void MainWindow::buildToolbar() {
     h->addWidget(displayOptionsButton_);
 
     // The commands whose windows belong to other features stay disabled until they are connected.
-    for (QToolButton* b :
-         {presetButton_, divideButton_, itemsButton_, batchModifyButton_, importClassesButton_, importStudentsButton_, displayOptionsButton_})
+    for (QToolButton* b : {presetButton_, divideButton_, itemsButton_, batchModifyButton_,
+                           importClassesButton_, importStudentsButton_, displayOptionsButton_})
         b->setEnabled(false);
     connect(taskButton_, &QToolButton::clicked, this, [this] {
         QMenu* menu = buildTaskMenu();
@@ -270,12 +278,13 @@ void MainWindow::placeOverlays() {
     const bool collapsed = leftPanelCollapsed();
     collapseButton_->setText(collapsed ? QStringLiteral("▶") : QStringLiteral("◀"));
     const int leftWidth = splitter_->sizes().value(0);
-    collapseButton_->move(splitter_->x() + std::max(leftWidth - 1, 0), splitter_->y() + splitter_->height() / 2 - 27);
+    collapseButton_->move(splitter_->x() + std::max(leftWidth - 1, 0),
+                          splitter_->y() + splitter_->height() / 2 - 27);
     collapseButton_->raise();
     bigImportClassesButton_->move((leftPanel_->width() - bigImportClassesButton_->width()) / 2,
-                     (leftPanel_->height() - bigImportClassesButton_->height()) / 2);
+                                  (leftPanel_->height() - bigImportClassesButton_->height()) / 2);
     bigImportStudentsButton_->move((centrePanel_->width() - bigImportStudentsButton_->width()) / 2,
-                     (centrePanel_->height() - bigImportStudentsButton_->height()) / 2);
+                                   (centrePanel_->height() - bigImportStudentsButton_->height()) / 2);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

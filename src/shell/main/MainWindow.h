@@ -49,7 +49,19 @@ public:
     StudentList* studentList() const { return list_; }
     StatsSideBar* sideBar() const { return sideBar_; }
     WelcomeWindow* welcome() const { return welcome_; }
+    Prompts& prompts() { return prompts_; }
     void setDesktopHooks(DesktopHooks hooks) { desktop_ = std::move(hooks); }
+
+    // The commands the feature windows connect to (disabled until a feature enables them).
+    QToolButton* presetButton() const { return presetButton_; }
+    QToolButton* divideButton() const { return divideButton_; }
+    QToolButton* itemsButton() const { return itemsButton_; }
+    QToolButton* batchModifyButton() const { return batchModifyButton_; }
+    QToolButton* importClassesButton() const { return importClassesButton_; }
+    QToolButton* importStudentsButton() const { return importStudentsButton_; }
+    QToolButton* displayOptionsButton() const { return displayOptionsButton_; }
+    QPushButton* bigImportClassesButton() const { return bigImportClassesButton_; }
+    QPushButton* bigImportStudentsButton() const { return bigImportStudentsButton_; }
     QString iniPath() const;
 
     // The start: settings read, then the file of the command line, or the welcome window. The
