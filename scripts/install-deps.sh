@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei
   libreoffice-calc-nogui nodejs
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )
 
 missing=()

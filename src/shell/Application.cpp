@@ -1,6 +1,8 @@
 #include "shell/Application.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QStringList>
 #include <QTimer>
 
@@ -11,6 +13,18 @@
 
 namespace qhfb {
 
+namespace {
+// The program's icon, from the pictures the program carries as resources (none in tests).
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString png = QStringLiteral(":/icons/qinghe-fenban-%1.png").arg(size);
+        if (QFile::exists(png)) icon.addFile(png, QSize(size, size));
+    }
+    return icon;
+}
+}  // namespace
+
 int runApplication(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -20,6 +34,8 @@ int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
     QApplication::setApplicationDisplayName(kAppTitle);
+    QApplication::setDesktopFileName(QStringLiteral("qinghe-fenban"));
+    QApplication::setWindowIcon(programIcon());
     if (shots >= 0) {
         if (shots + 1 >= args.size()) return 2;
         return saveScreenshots(args.at(shots + 1));
