@@ -1,11 +1,13 @@
 #include "shell/Application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
 
+#include "shell/EndSignals.h"
 #include "shell/Screenshots.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/VersionCheck.h"
@@ -22,6 +24,23 @@ QIcon programIcon() {
         if (QFile::exists(png)) icon.addFile(png, QSize(size, size));
     }
     return icon;
+}
+
+// Ends the program as the main window's close button does, once no dialog is waiting for an
+// answer: open dialogs are cancelled first, and the close waits until their code has gone on.
+void endLikeTheCloseButton(MainWindow* main, int tries = 0) {
+    QWidget* busy = QApplication::activePopupWidget();
+    if (!busy) busy = QApplication::activeModalWidget();
+    if (busy && tries < 100) {
+        if (auto* dialog = qobject_cast<QDialog*>(busy))
+            dialog->reject();
+        else
+            busy->close();
+        QTimer::singleShot(0, main, [main, tries] { endLikeTheCloseButton(main, tries + 1); });
+        return;
+    }
+    if (main->isVisible()) main->close();
+    QApplication::quit();
 }
 }  // namespace
 
@@ -44,6 +63,8 @@ int runApplication(int argc, char** argv) {
     WidgetPrompts prompts;
     MainWindow main(prompts, QApplication::applicationDirPath());
     prompts.setParent(&main);
+    // A logout (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C: settings saved, task file marked.
+    watchEndSignals(&main, [&main] { endLikeTheCloseButton(&main); });
     main.show();
     QTimer::singleShot(0, &main, [&main, args] { main.startUp(args); });
     return app.exec();
