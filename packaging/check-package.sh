@@ -20,6 +20,7 @@ for s in 16 22 24 32 48 64 128 256; do files+=("usr/share/icons/hicolor/${s}x${s
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 for f in "${files[@]}"; do [ -s "$work/root/$f" ] || fail "install tree lacks $f"; done
 for f in usr/bin/qinghe-fenban usr/bin/qhfb; do [ -x "$work/root/$f" ] || fail "$f is not executable"; done
+"$work/root/usr/bin/qinghe-fenban" --version | grep -q '^qinghe-fenban ' || fail "qinghe-fenban --version failed"
 desktop-file-validate "$work/root/usr/share/applications/qinghe-fenban.desktop" || fail "desktop entry rejected"
 mkdir -p "$work/mime/packages"
 cp "$work/root/usr/share/mime/packages/qinghe-fenban.xml" "$work/mime/packages/"

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 
 #include "shell/EndSignals.h"
 #include "shell/Screenshots.h"
@@ -16,6 +17,20 @@
 namespace qhfb {
 
 namespace {
+const QString kUsage = QStringLiteral(
+    "用法：qinghe-fenban [分班数据文件.qhfb]\n"
+    "青禾分班：把一个或多个年级的学生自动、均衡地分到各班。\n"
+    "\n"
+    "  分班数据文件          启动时直接打开这个文件，不显示欢迎窗口\n"
+    "  --screenshots 目录    用生成的演示数据把各窗口的截图保存到目录中\n"
+    "  --help                显示本帮助并退出\n"
+    "  --version             显示版本并退出\n");
+
+void print(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
 // The program's icon, from the pictures the program carries as resources (none in tests).
 QIcon programIcon() {
     QIcon icon;
@@ -47,6 +62,15 @@ void endLikeTheCloseButton(MainWindow* main, int tries = 0) {
 int runApplication(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // Packagers and scripts ask these without a display.
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        print(kUsage);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--version"))) {
+        print(QStringLiteral("qinghe-fenban ") + kVersion + QLatin1Char('\n'));
+        return 0;
+    }
     const int shots = static_cast<int>(args.indexOf(QStringLiteral("--screenshots")));
     if (shots >= 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -154,5 +154,25 @@ TEST(ProgramEnd, ReadOnlyInstallKeepsRecentFilesAcrossStarts) {
     EXPECT_EQ(recentIn(ini), (QStringList{second, first, QString()}));
 }
 
+// Packagers and scripts ask for the usage and the version where there is no display.
+TEST(ProgramOptions, HelpAndVersionPrintWithoutAWindow) {
+    const struct {
+        const char* option;
+        const char* expected;
+    } cases[] = {{"--help", "用法：qinghe-fenban"}, {"--version", "qinghe-fenban 5.21 <2024.9.7>"}};
+    for (const auto& c : cases) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        QProcess p;
+        p.setProcessEnvironment(env);  // no DISPLAY, no platform: a window could not open
+        p.start(QStringLiteral(QHFB_PROGRAM), {QString::fromLatin1(c.option)});
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.option;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.option;
+        EXPECT_EQ(p.exitCode(), 0) << c.option;
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QString::fromUtf8(c.expected)))
+            << c.option;
+    }
+}
+
 }  // namespace
 }  // namespace qhfb::test
