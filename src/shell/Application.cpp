@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QIcon>
+#include <QProcess>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -29,6 +30,21 @@ const QString kUsage = QStringLiteral(
 void print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+// The high-density pictures come from a second run of the program at scale factor 2, so the
+// windows lay themselves out at that density as they would on such a screen.
+const QString kHidpiShotsOption = QStringLiteral("--hidpi-screenshots");
+
+int saveHidpiShotsInChild(const QString& folder) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {kHidpiShotsOption, folder});
+    if (!child.waitForFinished(-1)) return 1;
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 // The program's icon, from the pictures the program carries as resources (none in tests).
@@ -72,7 +88,9 @@ int runApplication(int argc, char** argv) {
         return 0;
     }
     const int shots = static_cast<int>(args.indexOf(QStringLiteral("--screenshots")));
-    if (shots >= 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int hidpiShots = static_cast<int>(args.indexOf(kHidpiShotsOption));
+    if ((shots >= 0 || hidpiShots >= 0) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
@@ -81,8 +99,12 @@ int runApplication(int argc, char** argv) {
     QApplication::setWindowIcon(programIcon());
     if (shots >= 0) {
         if (shots + 1 >= args.size()) return 2;
-        return saveScreenshots(args.at(shots + 1));
+        const QString folder = args.at(shots + 1);
+        const int result = saveScreenshots(folder);
+        return saveHidpiShotsInChild(folder) == 0 ? result : 1;
     }
+    if (hidpiShots >= 0)
+        return hidpiShots + 1 < args.size() ? saveHidpiScreenshots(args.at(hidpiShots + 1)) : 2;
 
     WidgetPrompts prompts;
     MainWindow main(prompts, QApplication::applicationDirPath());
