@@ -196,13 +196,28 @@ void SummaryWindow::reshow() {
         }
     }
     for (int c = 0; c < t.columnCount(); ++c) grid_->setColumnHidden(c, t.isHidden(c));
-    // Spread the visible columns over the grid's width.
+    spreadColumns();
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->setSortingEnabled(true);
+}
+
+// Every visible column gets an equal share of the grid's width.
+void SummaryWindow::spreadColumns() {
+    const StatTable& t = result_.table;
     const int visible = std::max(1, t.columnCount() - 1);
     const int width = std::max(60, (grid_->viewport()->width() - 15) / visible);
     for (int c = 0; c < t.columnCount(); ++c)
         if (!t.isHidden(c)) grid_->setColumnWidth(c, width);
-    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    grid_->setSortingEnabled(true);
+}
+
+void SummaryWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    spreadColumns();
+}
+
+void SummaryWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    spreadColumns();
 }
 
 void SummaryWindow::exportSummary() {

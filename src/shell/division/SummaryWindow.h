@@ -43,7 +43,13 @@ public slots:
     void repeatDivision();
     void reshow();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void spreadColumns();
+
     MainWindow& main_;
     SummaryMode mode_;
     QList<int> ticked_;
