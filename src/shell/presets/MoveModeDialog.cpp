@@ -67,8 +67,9 @@ MoveModeDialog::MoveModeDialog(QWidget* parent) : QDialog(parent) {
     connect(moveOnlyButton_, &QPushButton::clicked, this, [this] { pick(MoveOnly); });
     connect(oneForOneButton_, &QPushButton::clicked, this, [this] { pick(OneForOne); });
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumSize(511, 247);
-    resize(511, 247);
+    // A little wider than the classic 511 so that each note wraps at a sentence's end.
+    setMinimumSize(580, 247);
+    resize(580, 247);
 }
 
 void MoveModeDialog::showEvent(QShowEvent* event) {
