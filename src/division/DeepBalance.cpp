@@ -36,9 +36,10 @@ constexpr long long kProposalCap = 20000000;
 constexpr int kRounds = 3;
 // Students most like one another that the annealing draws as partners half of the time.
 constexpr int kNear = 16;
-// Full passes of the descent after each annealing, and pair evaluations for the final steps in all.
-constexpr long long kDescentPasses = 1;
-constexpr long long kPolishWork = 20000000;
+// Pair evaluations of the descent after each annealing (one full pass at most), and of the final
+// steps in all.
+constexpr long long kDescentWork = 2000000;
+constexpr long long kPolishWork = 10000000;
 
 // e^-x for x >= 0 from + - * / only, so that a seed replays the same on any machine (library
 // exponentials may differ in the last bit, and so flip a drawn decision).
@@ -89,8 +90,8 @@ struct Grade {
     int textDims = 0;      // the first dims are text items, the rest layers
     int textFeatures = 0;  // the first features are text values, the rest layers
 
-    // As even as the balance line can show: every score's class averages within 0.03 of each other
-    // and every text value's class counts within one. More work would change nothing one can see.
+    // Even enough for the balance line: every score's class averages less than 0.04 apart
+    // and every text value's class counts within one. More work would hardly show.
     bool evenEnough() const {
         for (int k = 0; k < scores; ++k) {
             double lo = 1e300, hi = -1e300;
@@ -100,7 +101,7 @@ struct Grade {
                 lo = std::min(lo, S[o] * inv[o]);
                 hi = std::max(hi, S[o] * inv[o]);
             }
-            if (hi - lo >= 0.3) return false;  // tenths of a point
+            if (hi - lo >= 0.4) return false;  // tenths of a point
         }
         for (int x = 0; x < textFeatures; ++x) {
             int lo = INT_MAX, hi = INT_MIN;
@@ -628,7 +629,7 @@ DeepBalanceResult deepBalance(const WorkingSet& ws, Database& db, int jiId, Rand
             }
         }
         // Down to the nearest local optimum, then the fine steps.
-        long long work = kDescentPasses * m * m;
+        long long work = std::min(m * m, kDescentWork);
         descend(g, order, work);
         g.setSharp(kSharp);
         polishPairs(g, polishWork);
