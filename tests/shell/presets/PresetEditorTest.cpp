@@ -189,6 +189,24 @@ TEST_F(EditorCase, PickerOffersTheClassesOfTheStudentsOwnGrade) {
     EXPECT_FALSE(picker->classPanel()->isVisibleTo(picker));
 }
 
+TEST_F(EditorCase, StatusBarShowsTheStudentAndCutsLongTexts) {
+    db().exec(QStringLiteral("alter table stu add column 备注 text"));
+    db().exec(QStringLiteral("update stu set 备注=? where stuId=?"),
+              {QString(300, QChar(u'长')), school.lisi});
+    picker->start(StudentPicker::Mode::Together, school.zhangsan);
+    EXPECT_TRUE(picker->statusBar()->currentMessage().startsWith(QStringLiteral(" 姓名:张三 年级:初一")));
+    doubleClickStudent(school.lisi);
+    const QString text = picker->statusBar()->currentMessage();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("..."))) << text.size();
+    EXPECT_EQ(picker->statusBar()->toolTip(), text);
+    // Clicking a member shows that member.
+    picker->goToStudent(school.zhangsan);
+    picker->pickCurrent();
+    QListWidget* members = picker->choiceList();
+    emit members->itemClicked(members->item(0));
+    EXPECT_TRUE(picker->statusBar()->currentMessage().endsWith(QStringLiteral("...")));
+}
+
 TEST_F(EditorCase, SearchWrapsAroundByNameOrInitials) {
     picker->start(StudentPicker::Mode::HoldBack, 0);
     // Rows by grade then id: 张三 周一 吴二 李四 郑五 冯六 陈七 王五 | 钱七; every search starts at 陈七.
