@@ -123,9 +123,20 @@ bool shootPresetWindows(MainWindow& w, const SaveShot& save) {
     if (!rows.isEmpty()) caps::setCap(db, rows.first().banId, QStringLiteral("45"));
     shoot(caps, QStringLiteral("class-caps"));
 
+    // A pre-assigned student: the window lists the broken preset beside the proposed partner.
     ws.loadStuTeshu(db);
-    if (move->prepare(free.value(7))) {
-        for (int r = 0; r < move->classGrid()->rowCount() && move->partner() == 0; ++r)
+    int mover = free.value(7);
+    for (size_t i = 0; i < ws.yufenStu.size(); ++i) {
+        const int s = ws.yufenStu[i];
+        if (s > 0 && ws.stuJi[s] == 1 &&
+            db.scalarInt(QStringLiteral("select banId from stu where stuId=?"), {s}) > 0) {
+            mover = s;
+            break;
+        }
+    }
+    if (move->prepare(mover)) {
+        for (int r = 0;
+             r < move->classGrid()->rowCount() && (move->partner() == 0 || move->warning().isEmpty()); ++r)
             move->classGrid()->setCurrentCell(r, 1);
         shoot(move, QStringLiteral("move"));
     } else {
