@@ -310,10 +310,18 @@ TEST_F(EditorCase, AddingFromTheEditorNotesTheChangeAndRefillsBothLists) {
 TEST_F(EditorCase, ImportButtonsAskForTheirKindAndExportsWriteASheet) {
     QList<int> asked;
     QObject::connect(editor, &PresetEditor::importRequested, [&](int kind) { asked << kind; });
+    editor->prepare();
     for (auto kind : {PresetEditor::PreAssign, PresetEditor::Exclude, PresetEditor::HoldBack,
                       PresetEditor::Together, PresetEditor::Apart})
         editor->importButton(kind)->click();
     EXPECT_EQ(asked, QList<int>({1, 2, 6, 3, 4}));
+
+    // An empty list asks first; declined, no file is asked for.
+    s.prompts.answers = {Prompts::Answer::Cancel};
+    editor->exportButton(PresetEditor::PreAssign)->click();
+    EXPECT_EQ(s.prompts.shown.value(0), QStringLiteral("未有学生设置“预分班”，继续导出空表模吗？"));
+    EXPECT_TRUE(s.prompts.dialogTitles.isEmpty());
+    s.prompts.shown.clear();
 
     presets::setHoldBack(db(), school.lisi);
     editor->prepare();
