@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include "presets/PresetStore.h"
 #include "shell/FrozenTableView.h"
 #include "shell/main/StudentList.h"
+#include "shell/main/StudentListModel.h"
 #include "shell/presets/PresetEditor.h"
 #include "shell/presets/StudentPicker.h"
 
@@ -91,6 +93,7 @@ TEST_F(EditorCase, DeletingTwoSelectedEntriesKeepsTheirRows) {
     presets::setPreAssignment(db(), school.zhangsan, school.a2);
     presets::setPreAssignment(db(), school.lisi, school.a1);
     presets::setPreAssignment(db(), school.chenqi, school.a1);
+    s.w->reshowDb(s.w->selectedNode());
     editor->prepare();
     selectEntries(PresetEditor::PreAssign, {0, 1});
     editor->deleteButton(PresetEditor::PreAssign)->click();
@@ -106,6 +109,14 @@ TEST_F(EditorCase, DeletingTwoSelectedEntriesKeepsTheirRows) {
     editor->list(PresetEditor::PreAssign)->clearSelection();
     editor->deleteButton(PresetEditor::PreAssign)->click();
     EXPECT_EQ(teshu(school.chenqi, "yufen"), school.a1);
+
+    // Closing after a change lists the students again, with their presets as they now stand.
+    StudentListModel* model = s.w->studentList()->model();
+    const int yufen = model->columnOf(QStringLiteral("yufen"));
+    const int row = model->rowOfStudent(school.zhangsan);
+    EXPECT_EQ(model->data(model->index(row, yufen)).toInt(), school.a2);  // listed before the delete
+    editor->closeButton()->click();
+    EXPECT_EQ(model->data(model->index(model->rowOfStudent(school.zhangsan), yufen)).toInt(), 0);
 }
 
 TEST_F(EditorCase, GroupsAreNumberedOnceAndNeverRenumbered) {
@@ -234,6 +245,17 @@ TEST_F(EditorCase, SearchWrapsAroundByNameOrInitials) {
     picker->searchEdit()->clear();
     EXPECT_FALSE(picker->findStudent());
     EXPECT_EQ(picker->currentStudent(), school.wuer);
+
+    // Title clicks sort ascending, then descending; the current student stays current.
+    QHeaderView* titles = picker->grid()->horizontalHeader();
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        emit titles->sectionClicked(PickerModel::ColClass);
+        EXPECT_EQ(titles->sortIndicatorOrder(), order);
+        EXPECT_EQ(picker->currentStudent(), school.wuer);
+        const QString first = picker->model()->row(0).className,
+                      last = picker->model()->row(picker->model()->rowCount() - 1).className;
+        EXPECT_EQ(order == Qt::AscendingOrder ? first : last, QString());  // 王五 has no class
+    }
 }
 
 TEST_F(EditorCase, HoldBackByDoubleClickAndEditorRefreshesTheList) {
