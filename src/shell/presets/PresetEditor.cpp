@@ -268,8 +268,7 @@ void PresetEditor::deleteSelected(int kind) {
 void PresetEditor::exportList(int kind) {
     if (!main_.store().isOpen()) return;
     const QString path = exportPresets(main_.store().db(), static_cast<PresetKind>(kind), main_.prompts());
-    if (!path.isEmpty() && main_.desktopHooks().showInFileManager)
-        main_.desktopHooks().showInFileManager(path);
+    if (!path.isEmpty()) main_.showInFileManager(path);
 }
 
 void PresetEditor::editCaps() { caps_.exec(); }
