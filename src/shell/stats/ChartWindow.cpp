@@ -136,12 +136,13 @@ void ChartWindow::drawChart(int jiid, int fid) {
     } catch (const std::exception&) {
         data_ = ChartData();
     }
-    QChart* chart = view_->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    // A fresh chart each time: series, axes and their labels of the previous one go with it.
+    QChart* old = view_->chart();
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    view_->setChart(chart);
+    delete old;
     auto* series = new QBarSeries;
     // The white label series first: it carries the category labels and shows no visible bars.
     auto* labels = new QBarSet(data_.labelSeriesTitle);
@@ -152,12 +153,16 @@ void ChartWindow::drawChart(int jiid, int fid) {
     for (const ChartSeries& s : data_.classes) {
         auto* set = new QBarSet(s.title);
         for (double value : s.values) set->append(value);
+        set->setLabelColor(Qt::black);
         series->append(set);
     }
-    series->setLabelsVisible(true);
+    chart->addSeries(series);
+    // Values over the bars of the classes; the label series' zeros stay unlabelled.
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(QStringLiteral("@value"));
-    chart->addSeries(series);
+    series->setLabelsPrecision(4);
+    series->setLabelsVisible(true);
+    labels->setLabelColor(Qt::transparent);
     auto* x = new QBarCategoryAxis;
     x->append(data_.labels.isEmpty() ? QStringList{QString()} : data_.labels);
     chart->addAxis(x, Qt::AlignBottom);
@@ -166,7 +171,8 @@ void ChartWindow::drawChart(int jiid, int fid) {
     double top = 0;
     for (const ChartSeries& s : data_.classes)
         for (double value : s.values) top = std::max(top, value);
-    y->setRange(0, top > 0 ? top * 1.15 : 1);
+    y->setRange(0, top > 0 ? top * 1.1 : 1);
+    y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);

@@ -87,16 +87,18 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
 
     if (auto* chart = w.findChild<ChartWindow*>()) {
         chart->show();
-        ok &= save(chart, QStringLiteral("chart-score"));
-        // A text item: the first counted item that is not a score.
+        // A score item, then a text item of the same grade.
         QTableWidget* items = chart->itemList();
-        for (int r = 0; r < items->rowCount(); ++r) {
-            items->setCurrentCell(r, 0);
-            if (!chart->chartData().labels.isEmpty() &&
-                !chart->chartData().labels.first().endsWith(QStringLiteral("平均分")))
-                break;
-        }
-        ok &= save(chart, QStringLiteral("chart-text"));
+        auto shoot = [&](bool score, const QString& name) {
+            for (int r = 0; r < items->rowCount(); ++r) {
+                items->setCurrentCell(r, 0);
+                const QStringList& labels = chart->chartData().labels;
+                if (!labels.isEmpty() && labels.first().endsWith(QStringLiteral("平均分")) == score) break;
+            }
+            ok &= save(chart, name);
+        };
+        shoot(true, QStringLiteral("chart-score"));
+        shoot(false, QStringLiteral("chart-text"));
         chart->hide();
     }
 

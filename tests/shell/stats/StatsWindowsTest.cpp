@@ -227,14 +227,14 @@ TEST_F(StatsCase, ChartWindowDrawsGradeOneWithOneSeriesPerClass) {
     whileOpen<ChartWindow>(
         [&] { emit s.w->sideBar()->chartRequested(); },
         [&](ChartWindow* c) {
-            QChart* chart = c->chartView()->chart();
+            auto chart = [c] { return c->chartView()->chart(); };  // a new chart per drawing
             // Grade 1 and the first counted item (性别, priority 1): one bar per value.
-            EXPECT_EQ(chart->title(), QStringLiteral("性别（年级：初一）"));
+            EXPECT_EQ(chart()->title(), QStringLiteral("性别（年级：初一）"));
             EXPECT_EQ(c->chartData().labels, (QStringList{QStringLiteral("女"), QStringLiteral("男")}));
             // 语文, a score: the label series and 初一's two classes of four bars each.
             c->itemList()->setCurrentCell(1, 0);
-            EXPECT_EQ(chart->title(), QStringLiteral("语文（年级：初一）"));
-            auto* bars = qobject_cast<QBarSeries*>(chart->series().value(0));
+            EXPECT_EQ(chart()->title(), QStringLiteral("语文（年级：初一）"));
+            auto* bars = qobject_cast<QBarSeries*>(chart()->series().value(0));
             ASSERT_TRUE(bars);
             const QList<QBarSet*> sets = bars->barSets();
             ASSERT_EQ(sets.size(), 3);
@@ -245,7 +245,7 @@ TEST_F(StatsCase, ChartWindowDrawsGradeOneWithOneSeriesPerClass) {
             EXPECT_DOUBLE_EQ(sets[1]->at(0), 85.5);  // 张三 alone in 1班 (孙八 deleted)
             // The other grade redraws under the same item.
             c->gradeList()->setCurrentCell(1, 0);
-            EXPECT_EQ(chart->title(), QStringLiteral("语文（年级：初三）"));
+            EXPECT_EQ(chart()->title(), QStringLiteral("语文（年级：初三）"));
             EXPECT_EQ(c->chartData().classes.size(), 1u);
         });
 }
