@@ -8,9 +8,11 @@
 
 #include "printing/PrintJobs.h"
 #include "shell/FeatureWindows.h"
+#include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
+#include "shell/show/ShowSettingsDialog.h"
 #include "shell/stats/ChartWindow.h"
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
@@ -58,15 +60,23 @@ void attachStatsWindows(MainWindow& w) {
     QObject::connect(w.displayOptionsButton(), &QToolButton::clicked, options,
                      [options] { options->exec(); });
     w.displayOptionsButton()->setEnabled(true);
-    // The show settings belong to the full-screen show; the button leads there when it exists.
-    QObject::connect(options, &DisplayOptionsDialog::showSettingsRequested, options, [&w] {
-        if (auto* settings = w.findChild<QDialog*>(QStringLiteral("ShowSettingsDialog"))) {
-            settings->setProperty("optionsLayout", true);
-            settings->exec();
-        }
-    });
-    options->showSettingsButton()->setEnabled(w.findChild<QDialog*>(QStringLiteral("ShowSettingsDialog")) !=
-                                              nullptr);
+    // The show settings belong to the full-screen show; the button leads there in their options layout.
+    auto* showSettings = w.findChild<ShowSettingsDialog*>();
+    options->showSettingsButton()->setEnabled(showSettings != nullptr);
+    if (showSettings)
+        QObject::connect(options, &DisplayOptionsDialog::showSettingsRequested, showSettings, [showSettings] {
+            showSettings->setShowLayout(false);
+            showSettings->exec();
+        });
+
+    // 所有统计数据...: the division summary of the whole school, its toggle hidden.
+    if (auto* summary = w.findChild<SummaryWindow*>()) {
+        QObject::connect(w.sideBar(), &StatsSideBar::summaryRequested, summary, [summary] {
+            summary->prepareForSchool();
+            summary->exec();
+        });
+        w.sideBar()->summaryButton()->setEnabled(true);
+    }
 
     new LayerReset(w);
 }

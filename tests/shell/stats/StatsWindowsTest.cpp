@@ -25,9 +25,11 @@
 #include "cli/PdfText.h"
 #include "settings/Settings.h"
 #include "shell/DemoTask.h"
+#include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/StudentList.h"
 #include "shell/main/StudentListModel.h"
+#include "shell/show/ShowSettingsDialog.h"
 #include "shell/stats/ChartWindow.h"
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
@@ -342,6 +344,21 @@ TEST_F(StatsCase, DisplayOptionsApplyAtOnceAndAreKeptInTheSettings) {
     EXPECT_FALSE(read.guiRight);
     EXPECT_TRUE(read.guiLight);
     EXPECT_EQ(read.lightOpen, 0);
+}
+
+TEST_F(StatsCase, SideBarAndOptionsLeadToTheSummaryAndTheShowSettings) {
+    QPushButton* all = s.w->sideBar()->summaryButton();
+    ASSERT_TRUE(all->isEnabled());
+    whileOpen<SummaryWindow>(
+        [&] { all->click(); },
+        [](SummaryWindow* w) {
+            EXPECT_TRUE(w->isWholeSchool());
+            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("toggleButton"))->isVisible());
+        });
+    auto* options = s.w->findChild<DisplayOptionsDialog*>();
+    ASSERT_TRUE(options->showSettingsButton()->isEnabled());
+    whileOpen<ShowSettingsDialog>([&] { options->showSettingsButton()->click(); },
+                                  [](ShowSettingsDialog* d) { EXPECT_FALSE(d->isShowLayout()); });
 }
 
 // A demo task of 300 students, printed from the window and by the tool, and exported both ways.
