@@ -784,18 +784,40 @@ struct ScoreColumn {
     const int* pos;  // the class position of each student
 };
 
+// Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
+// the selects are written as bit masks, so the loop has no branch and vectorises; every lane still
+// does exactly the single-pair arithmetic.
 __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreTerms(
     int from, int to, const ScoreColumn& col, const double* othersMax, const double* othersMin, double sumA,
     double v1, double countA, bool countAPositive, std::int64_t l1, std::int64_t leaveA, std::int64_t arriveA,
-    double w, std::int64_t* cost) {
+    double w, std::int64_t* __restrict cost) {
+    const double* __restrict v = col.v;
+    const double* __restrict classSum = col.classSum;
+    const double* __restrict classCnt = col.classCnt;
+    const std::int64_t* __restrict cntPositive = col.cntPositive;
+    const std::int64_t* __restrict layers = col.layers;
+    const std::int64_t* __restrict leave = col.leave;
+    const std::int64_t* __restrict arrive = col.arrive;
+    const int* __restrict pos = col.pos;
+    const double* __restrict hiOf = othersMax;
+    const double* __restrict loOf = othersMin;
     const double sumAMinusV1 = sumA - v1;
+    const std::int64_t maskA = countAPositive ? -1 : 0;
+    const std::int64_t leaveMine = l1 & leaveA;
     for (int k = from; k < to; ++k) {
-        const double v2 = col.v[k];
+        const double v2 = v[k];
         const double qa = (sumAMinusV1 + v2) / countA;
-        const double na = countAPositive ? qa : 0.0;
-        const double qb = (col.classSum[k] - v2 + v1) / col.classCnt[k];
-        const double nb = col.cntPositive[k] ? qb : 0.0;
-        double hi = othersMax[col.pos[k]], lo = othersMin[col.pos[k]];
+        const double qb = (classSum[k] - v2 + v1) / classCnt[k];
+        std::int64_t qaBits, qbBits;
+        std::memcpy(&qaBits, &qa, sizeof qaBits);
+        std::memcpy(&qbBits, &qb, sizeof qbBits);
+        qaBits &= maskA;
+        qbBits &= -cntPositive[k];
+        double na, nb;
+        std::memcpy(&na, &qaBits, sizeof na);
+        std::memcpy(&nb, &qbBits, sizeof nb);
+        const int p = pos[k];
+        double hi = hiOf[p], lo = loOf[p];
         hi = na > hi ? na : hi;
         hi = nb > hi ? nb : hi;
         lo = na < lo ? na : lo;
@@ -803,11 +825,12 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreT
         const double y = (hi - lo) * 1000.0 * w + kShift52;
         std::int64_t bits;
         std::memcpy(&bits, &y, sizeof bits);
-        std::int64_t term = bits - kShift52Bits;
-        const std::int64_t l2 = col.layers[k];
-        const bool out = ((l1 & ~l2 & leaveA & col.arrive[k]) | (l2 & ~l1 & col.leave[k] & arriveA)) != 0;
-        term = out ? (term << 6) + (term << 5) + (term << 2) : term;
-        cost[k] += term;
+        const std::int64_t term = bits - kShift52Bits;
+        const std::int64_t l2 = layers[k];
+        const std::int64_t out = (leaveMine & ~l2 & arrive[k]) | (l2 & ~l1 & leave[k] & arriveA);
+        // x 100 where a layer goes out of line: 64 + 32 + 4.
+        const std::int64_t mask = -static_cast<std::int64_t>(out != 0);
+        cost[k] += term + (((term << 6) + (term << 5) + (term << 2) - term) & mask);
     }
 }
 
