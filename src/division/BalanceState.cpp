@@ -297,6 +297,7 @@ void BalanceState::getStuVar(int jiId) {
     jiBottom10.assign(static_cast<size_t>(F) + 1, 0);
     valueMax = 0;
     jiLoaded_ = jiId;
+    lastRoundTied_ = false;
     buildItems();
     if (S <= 0 || jiId <= 0 || jiId > ws_.jiMax) return;
 
@@ -846,8 +847,11 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addTableT
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
 
 // Every pair's cost in enumeration order (s1 ascending, then s2 ascending), then the pair the
-// quicksort leaves at index 0. Returns that pair's number; minCost is its cost.
-std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& minCost) {
+// quicksort leaves at index 0. Returns that pair's code (first * m + second, places in t.stu);
+// minCost is its cost and ties the number of pairs that cheap. When several tie at `enough` or more
+// the winner is not looked for and -1 is returned.
+std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enough, std::int64_t& minCost,
+                                          std::int64_t& ties) {
     const int m = static_cast<int>(t.stu.size());
     std::vector<std::int64_t> offs(static_cast<size_t>(m) + 1, 0);
     {
@@ -904,6 +908,31 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
             textIndex[ti][i] = t.pos[i] * (values + 1) + b;
         }
     }
+    // The text term of a student of class pa and value a against each class and value, computed once
+    // per class and value (unless the table would be too large).
+    auto fillTextTable = [&](const PairTables::Text& tx, int pa, int a, std::int64_t* out) {
+        const size_t vw = static_cast<size_t>(tx.values) + 1;
+        for (int pb = 1; pb <= B; ++pb) {
+            for (int b = 1; b <= tx.values; ++b) {
+                std::int64_t d = tx.total;
+                if (a != b) {
+                    if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
+                    d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
+                }
+                out[pb * vw + b] = roundToInt(tx.w * static_cast<double>(d));
+            }
+        }
+    };
+    std::vector<std::vector<std::int64_t>> textTables(nt);
+    for (size_t ti = 0; ti < nt && tablesFit; ++ti) {
+        const auto& tx = t.texts[ti];
+        const size_t cells = width * (static_cast<size_t>(tx.values) + 1);
+        if (cells * cells > (size_t{1} << 22)) continue;
+        textTables[ti].assign(cells * cells, 0);
+        for (int pa = 1; pa <= B; ++pa)
+            for (int a = 1; a <= tx.values; ++a)
+                fillTextTable(tx, pa, a, textTables[ti].data() + (pa * (tx.values + 1) + a) * cells);
+    }
     auto work = [&](int i0, int i1, MinTally& tally) {
         if (!tablesFit) {
             for (int i = i0; i < i1; ++i) {
@@ -928,23 +957,21 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
                               sc.othersMin.data() + pa * width, c.sum[i], c.v[i], c.cnt[i],
                               c.cntPositive[i] != 0, c.layers[i], c.leave[i], c.arrive[i], sc.w, row.data());
             }
-            // A text item's term depends only on the other student's class and value: one small table.
+            // A text item's term depends only on the other student's class and value: one small table,
+            // shared by every student of the same class and value.
             for (size_t ti = 0; ti < nt; ++ti) {
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
                 const int a = t.tv[i * nt + ti];
-                textTerm.assign(width * vw, 0);
-                for (int pb = 1; pb <= B; ++pb) {
-                    for (int b = 1; b <= tx.values; ++b) {
-                        std::int64_t d = tx.total;
-                        if (a != b) {
-                            if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
-                            d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
-                        }
-                        textTerm[pb * vw + b] = roundToInt(tx.w * static_cast<double>(d));
-                    }
+                const std::int64_t* table;
+                if (!textTables[ti].empty()) {
+                    table = textTables[ti].data() + (pa * vw + a) * (width * vw);
+                } else {
+                    textTerm.assign(width * vw, 0);
+                    fillTextTable(tx, pa, a, textTerm.data());
+                    table = textTerm.data();
                 }
-                addTableTerms(i + 1, m, textIndex[ti].data(), textTerm.data(), row.data());
+                addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
             }
             std::int64_t idx = offs[i];
             for (int i2 = i + 1; i2 < m; ++i2) {
@@ -972,7 +999,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
         tally.merge(other);
     }
     minCost = tally.min;
+    ties = tally.count;
     std::int64_t winner = tally.first;
+    if (tally.count > 1 && enough >= 0 && tally.min >= enough) return -1;
     if (tally.count > 1) {
         winner = quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
@@ -1063,6 +1092,18 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         fillNoCandidate();
         return;
     }
+    // Once equally cheap pairs turn up, they tend to in the following rounds too, and then every
+    // pair is costed for the tie rule anyway: do that at once, it finds the cheapest as well.
+    if (lastRoundTied_) {
+        std::int64_t minCost = 0, ties = 0;
+        const std::int64_t code = allPairsWinner(t, enough, minCost, ties);
+        lastRoundTied_ = ties > 1;
+        if (code < 0)
+            setSingleBest(minCost, 0, 0);
+        else
+            setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
+        return;
+    }
     std::stable_sort(classPairs.begin(), classPairs.end(),
                      [](const ClassPair& x, const ClassPair& y) { return x.bound < y.bound; });
 
@@ -1119,6 +1160,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         else if (other.min == found.min)
             found.count += other.count;
     }
+    lastRoundTied_ = found.count > 1;
     if (found.count == 1) {
         const int a = t.stu[found.i1], b = t.stu[found.i2];
         setSingleBest(found.min, std::min(a, b), std::max(a, b));
@@ -1129,8 +1171,8 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         setSingleBest(found.min, 0, 0);
         return;
     }
-    std::int64_t minCost = 0;
-    const std::int64_t code = allPairsWinner(t, minCost);
+    std::int64_t minCost = 0, ties = 0;
+    const std::int64_t code = allPairsWinner(t, -1, minCost, ties);
     setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
 }
 

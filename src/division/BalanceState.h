@@ -108,7 +108,8 @@ private:
 
     void buildItems();
     void buildTables(PairTables& t, int jiId, bool lineCost) const;
-    std::int64_t allPairsWinner(const PairTables& t, std::int64_t& minCost);
+    std::int64_t allPairsWinner(const PairTables& t, std::int64_t enough, std::int64_t& minCost,
+                                std::int64_t& ties);
     void fillNoCandidate();
     void loadNonEmpty(int stuId);
     void setSingleBest(std::int64_t cost, int s1, int s2);
@@ -125,6 +126,7 @@ private:
     Grid<char> notNull_;                 // [stuId][position]
     std::vector<std::int64_t> costBuf_;  // every pair's cost of the last whole-grade search
     std::vector<int> orderBuf_;
+    bool lastRoundTied_ = false;  // the last whole-grade search found several equally cheap pairs
 };
 
 // Sorts costs ascending with the quicksort whose tie order decides between equal costs, carrying
