@@ -509,9 +509,10 @@ constexpr int kParallelPassFrom = 1 << 16;
 // k-th entries of both lists, and exchanges go on exactly as long as the left one is not past the
 // right one; between the two scanners nothing has moved yet, so each scanner stops at these places
 // only, or at the first place already exchanged, once the lists cross.
-std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, int threads, int parallelFrom,
+template <class Cost>
+std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
                               std::vector<std::pair<int, int>>* exchanges) {
-    const std::int64_t pivot = cost[lo + (hi - lo) / 2];
+    const Cost pivot = cost[lo + (hi - lo) / 2];
     if (threads <= 1 || hi - lo < parallelFrom) {
         int i = lo, j = hi;
         do {
@@ -543,7 +544,7 @@ std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, in
         int* r = right.data();
         size_t nl = 0, nr = 0;
         for (int k = from; k <= to; ++k) {
-            const std::int64_t c = cost[k];
+            const Cost c = cost[k];
             l[nl] = k;
             nl += !(c < pivot);
             r[nr] = k;
@@ -601,7 +602,8 @@ std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, in
 }
 
 // The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
-int followFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi, int threads,
+template <class Cost>
+int followFirst(std::vector<Cost>& cost, std::vector<int>& order, int lo, int hi, int threads,
                 int parallelFrom) {
     while (lo < hi) {
         const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr);
@@ -623,8 +625,9 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
     return followFirst(cost, order, 0, hi, threads, parallelFrom);
 }
 
-int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
-                          int parallelFrom) {
+namespace {
+template <class Cost>
+int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
     // The first pass over the whole list, with the order still the identity: each position takes
@@ -644,6 +647,17 @@ int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scr
     for (const auto& [a, b] : exchanges)
         if (a <= j) scratch[static_cast<size_t>(a)] = b;
     return followFirst(cost, scratch, 0, j, threads, parallelFrom);
+}
+}  // namespace
+
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom);
+}
+
+int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom);
 }
 
 namespace {
@@ -865,7 +879,6 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     }
     const std::int64_t total = offs[m];
     if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
-    costBuf_.resize(static_cast<size_t>(total));
     // Columns of every student for the row loops: its values and its class's figures.
     const size_t ns = t.scores.size(), nt = t.texts.size();
     const int B = t.B;
@@ -933,13 +946,17 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             for (int a = 1; a <= tx.values; ++a)
                 fillTextTable(tx, pa, a, textTables[ti].data() + (pa * (tx.values + 1) + a) * cells);
     }
-    auto work = [&](int i0, int i1, MinTally& tally) {
+    // Costs are kept in 32 bits when they all fit, which halves what the tie rule passes over.
+    constexpr std::int64_t kNarrowMax = std::numeric_limits<std::int32_t>::max();
+    bool narrow = true;
+    auto work = [&](int i0, int i1, MinTally& tally, bool& wide) {
         if (!tablesFit) {
             for (int i = i0; i < i1; ++i) {
                 const std::int64_t from = offs[i];
                 const size_t n = t.costRow(i, costBuf_.data() + from);
                 for (size_t k = 0; k < n; ++k)
                     tally.add(costBuf_[static_cast<size_t>(from) + k], from + static_cast<std::int64_t>(k));
+                wide = true;
             }
             return;
         }
@@ -974,11 +991,23 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
             }
             std::int64_t idx = offs[i];
-            for (int i2 = i + 1; i2 < m; ++i2) {
-                if (t.pos[i2] == pa) continue;
-                costBuf_[static_cast<size_t>(idx)] = row[i2];
-                tally.add(row[i2], idx);
-                ++idx;
+            if (narrow) {
+                std::int32_t* out = costBuf32_.data();
+                for (int i2 = i + 1; i2 < m; ++i2) {
+                    if (t.pos[i2] == pa) continue;
+                    const std::int64_t c = row[i2];
+                    wide |= static_cast<std::uint64_t>(c) > static_cast<std::uint64_t>(kNarrowMax);
+                    out[idx] = static_cast<std::int32_t>(c);
+                    tally.add(c, idx);
+                    ++idx;
+                }
+            } else {
+                for (int i2 = i + 1; i2 < m; ++i2) {
+                    if (t.pos[i2] == pa) continue;
+                    costBuf_[static_cast<size_t>(idx)] = row[i2];
+                    tally.add(row[i2], idx);
+                    ++idx;
+                }
             }
         }
     };
@@ -987,23 +1016,46 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                       : std::min(2, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     if (total < parallelFrom) threads = 1;
     MinTally tally;
-    if (threads <= 1) {
-        work(0, m, tally);
+    auto costAll = [&] {
+        tally = MinTally();
+        bool wide = false, otherWide = false;
+        if (threads <= 1) {
+            work(0, m, tally, wide);
+        } else {
+            const int split =
+                static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
+            MinTally other;
+            std::thread helper(work, split, m, std::ref(other), std::ref(otherWide));
+            work(0, split, tally, wide);
+            helper.join();
+            tally.merge(other);
+        }
+        return wide || otherWide;
+    };
+    if (tablesFit) {
+        costBuf32_.resize(static_cast<size_t>(total));
+        if (costAll()) {
+            // Some cost needs 64 bits: all of them again, wide.
+            narrow = false;
+            costBuf32_ = {};
+            costBuf_.resize(static_cast<size_t>(total));
+            costAll();
+        } else {
+            costBuf_ = {};
+        }
     } else {
-        const int split =
-            static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
-        MinTally other;
-        std::thread helper(work, split, m, std::ref(other));
-        work(0, split, tally);
-        helper.join();
-        tally.merge(other);
+        narrow = false;
+        costBuf32_ = {};
+        costBuf_.resize(static_cast<size_t>(total));
+        costAll();
     }
     minCost = tally.min;
     ties = tally.count;
     std::int64_t winner = tally.first;
     if (tally.count > 1 && enough >= 0 && tally.min >= enough) return -1;
     if (tally.count > 1) {
-        winner = quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
+        winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom)
+                        : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
     // Back from the pair's number to its two students.
     const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), winner) - offs.begin()) - 1;
