@@ -528,114 +528,76 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         } while (i <= j);
         return {i, j};
     }
-    // The stops are not listed: a tally of both kinds per block of places finds the k-th stop of
-    // either list with one search and one short scan.
-    constexpr int kBlock = 2048;
-    const int n = hi - lo + 1;
-    const int blocks = (n + kBlock - 1) / kBlock;
-    std::vector<std::int64_t> leftBefore(static_cast<size_t>(blocks) + 1, 0);
-    std::vector<std::int64_t> rightAfter(static_cast<size_t>(blocks) + 1, 0);
-    auto tally = [&](int b0, int b1) {
-        for (int b = b0; b < b1; ++b) {
-            const int from = lo + b * kBlock, to = std::min(hi, from + kBlock - 1);
-            std::int64_t nl = 0, nr = 0;
-            for (int k = from; k <= to; ++k) {
-                const Cost c = cost[k];
-                nl += !(c < pivot);
-                nr += !(pivot < c);
-            }
-            leftBefore[b + 1] = nl;
-            rightAfter[b] = nr;
+    // Named through pointers: inside the helper thread, the names would mean its own copies.
+    thread_local std::vector<int> leftBuffers[2], rightBuffers[2];
+    std::vector<int>* const stopsLeft = leftBuffers;
+    std::vector<int>* const stopsRight = rightBuffers;
+    const int mid = lo + (hi - lo) / 2;
+    size_t leftCount[2] = {0, 0}, rightCount[2] = {0, 0};
+    auto collect = [&](int from, int to, int part) {
+        std::vector<int>& left = stopsLeft[part];
+        std::vector<int>& right = stopsRight[part];
+        const size_t n = static_cast<size_t>(to - from) + 1;
+        if (left.size() < n) left.resize(n);
+        if (right.size() < n) right.resize(n);
+        int* l = left.data();
+        int* r = right.data();
+        size_t nl = 0, nr = 0;
+        for (int k = from; k <= to; ++k) {
+            const Cost c = cost[k];
+            l[nl] = k;
+            nl += !(c < pivot);
+            r[nr] = k;
+            nr += !(pivot < c);
         }
+        leftCount[part] = nl;
+        rightCount[part] = nr;
     };
     {
-        std::thread helper(tally, blocks / 2, blocks);
-        tally(0, blocks / 2);
+        std::thread helper(collect, mid + 1, hi, 1);
+        collect(lo, mid, 0);
         helper.join();
     }
-    for (int b = 0; b < blocks; ++b) leftBefore[b + 1] += leftBefore[b];
-    for (int b = blocks; b-- > 0;) rightAfter[b] += rightAfter[b + 1];
-    // rightAfter[b]: right stops in blocks b.. (so the count after block b - 1).
-    const std::int64_t na = leftBefore[blocks], nb = rightAfter[0];
-    // The k-th (from 0) place where the left scanner stops, ascending.
-    auto leftStop = [&](std::int64_t k) {
-        const int b =
-            static_cast<int>(std::upper_bound(leftBefore.begin(), leftBefore.end(), k) - leftBefore.begin()) -
-            1;
-        std::int64_t seen = leftBefore[b];
-        for (int q = lo + b * kBlock;; ++q) {
-            if (!(cost[q] < pivot)) {
-                if (seen == k) return q;
-                ++seen;
-            }
-        }
-    };
-    // The k-th (from 0) place where the right scanner stops, descending.
-    auto rightStop = [&](std::int64_t k) {
-        // The last block b whose count of right stops from b on exceeds k.
-        int b0 = 0, b1 = blocks - 1;
-        while (b0 < b1) {
-            const int mid = (b0 + b1 + 1) / 2;
-            if (rightAfter[mid] > k)
-                b0 = mid;
-            else
-                b1 = mid - 1;
-        }
-        std::int64_t seen = rightAfter[b0 + 1];
-        for (int q = std::min(hi, lo + b0 * kBlock + kBlock - 1);; --q) {
-            if (!(pivot < cost[q])) {
-                if (seen == k) return q;
-                ++seen;
-            }
-        }
-    };
+    const size_t na0 = leftCount[0], na = na0 + leftCount[1];
+    const size_t nb1 = rightCount[1], nb = nb1 + rightCount[0];
+    const int* left0 = stopsLeft[0].data();
+    const int* left1 = stopsLeft[1].data();
+    const int* right0 = stopsRight[0].data();
+    const int* right1 = stopsRight[1].data();
+    const size_t nb0 = rightCount[0];
+    auto leftStop = [&](size_t k) { return k < na0 ? left0[k] : left1[k - na0]; };
+    auto rightStop = [&](size_t k) { return k < nb1 ? right1[nb1 - 1 - k] : right0[nb0 - 1 - (k - nb1)]; };
     // The left stops rise and the right ones fall: the exchanges are the longest run from the
     // start where the left stop is not past the right one. They touch distinct places, so both
     // threads can make them.
-    std::int64_t swaps = 0, beyond = std::min(na, nb);
+    size_t swaps = 0, beyond = std::min(na, nb);
     while (swaps < beyond) {
-        const std::int64_t k = swaps + (beyond - swaps) / 2;
+        const size_t k = swaps + (beyond - swaps) / 2;
         if (leftStop(k) <= rightStop(k))
             swaps = k + 1;
         else
             beyond = k;
     }
-    // Everything the scanners' end needs is read before anything moves.
-    const int lastLeft = leftStop(swaps - 1), lastRight = rightStop(swaps - 1);
-    const int nextLeft = swaps < na ? leftStop(swaps) : hi + 1;
-    const int nextRight = swaps < nb ? rightStop(swaps) : lo - 1;
-    const std::int64_t half = swaps / 2;
-    const int firstLeft = leftStop(0), firstRight = rightStop(0);
-    const int leftAtHalf = half < swaps ? leftStop(half) : 0,
-              rightAtHalf = half < swaps ? rightStop(half) : 0;
     const size_t recorded = exchanges ? exchanges->size() : 0;
-    if (exchanges) exchanges->resize(recorded + static_cast<size_t>(swaps));
-    // Exchanges from..to - 1, the first between places l and r. Each scanner walks on only over
-    // places that no exchange of either thread has touched yet.
-    auto exchange = [&](std::int64_t from, std::int64_t to, int l, int r) {
-        for (std::int64_t k = from; k < to; ++k) {
-            std::swap(cost[l], cost[r]);
-            if (order) std::swap(order[l], order[r]);
-            if (exchanges) (*exchanges)[recorded + static_cast<size_t>(k)] = {l, r};
-            if (k + 1 == to) break;
-            do ++l;
-            while (cost[l] < pivot);
-            do --r;
-            while (pivot < cost[r]);
+    if (exchanges) exchanges->resize(recorded + swaps);
+    auto exchange = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const int a = leftStop(k), b = rightStop(k);
+            std::swap(cost[a], cost[b]);
+            if (order) std::swap(order[a], order[b]);
+            if (exchanges) (*exchanges)[recorded + k] = {a, b};
         }
     };
-    if (half > 0) {
-        std::thread helper(exchange, half, swaps, leftAtHalf, rightAtHalf);
-        exchange(0, half, firstLeft, firstRight);
+    {
+        std::thread helper(exchange, swaps / 2, swaps);
+        exchange(0, swaps / 2);
         helper.join();
-    } else {
-        exchange(0, swaps, firstLeft, firstRight);
     }
     // The pivot's own place stops both scanners, so there is at least one exchange.
-    const int ip = lastLeft + 1, jp = lastRight - 1;
+    const int ip = leftStop(swaps - 1) + 1, jp = rightStop(swaps - 1) - 1;
     if (ip > jp) return {ip, jp};
-    const int i = nextLeft <= jp ? nextLeft : jp + 1;
-    const int j = nextRight >= ip ? nextRight : ip - 1;
+    const int i = swaps < na && leftStop(swaps) <= jp ? leftStop(swaps) : jp + 1;
+    const int j = swaps < nb && rightStop(swaps) >= ip ? rightStop(swaps) : ip - 1;
     return {i, j};
 }
 
@@ -987,6 +949,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     // Costs are kept in 32 bits when they all fit, which halves what the tie rule passes over.
     constexpr std::int64_t kNarrowMax = std::numeric_limits<std::int32_t>::max();
     bool narrow = true;
+    // Stand-ins for an absent text item: a one-cell table of 0 and every student pointing at it.
+    const std::vector<std::int64_t> zeroTable(1, 0);
+    const std::vector<int> zeroIndex(static_cast<size_t>(m), 0);
     auto work = [&](int i0, int i1, MinTally& tally, bool& wide) {
         if (!tablesFit) {
             for (int i = i0; i < i1; ++i) {
@@ -999,7 +964,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             return;
         }
         std::vector<std::int64_t> row(static_cast<size_t>(m));
-        std::vector<std::int64_t> textTerm;
+        std::vector<std::vector<std::int64_t>> textTerms(nt);
         for (int i = i0; i < i1; ++i) {
             const int pa = t.pos[i];
             std::fill(row.begin() + i + 1, row.end(), 0);
@@ -1014,6 +979,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             }
             // A text item's term depends only on the other student's class and value: one small table,
             // shared by every student of the same class and value.
+            // Up to two text items are looked up while the row is stored, in the same pass.
+            const std::int64_t* inlineTable[2] = {zeroTable.data(), zeroTable.data()};
+            const int* inlineIndex[2] = {zeroIndex.data(), zeroIndex.data()};
             for (size_t ti = 0; ti < nt; ++ti) {
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
@@ -1022,18 +990,25 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 if (!textTables[ti].empty()) {
                     table = textTables[ti].data() + (pa * vw + a) * (width * vw);
                 } else {
-                    textTerm.assign(width * vw, 0);
-                    fillTextTable(tx, pa, a, textTerm.data());
-                    table = textTerm.data();
+                    textTerms[ti].assign(width * vw, 0);
+                    fillTextTable(tx, pa, a, textTerms[ti].data());
+                    table = textTerms[ti].data();
                 }
-                addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
+                if (nt <= 2) {
+                    inlineTable[ti] = table;
+                    inlineIndex[ti] = textIndex[ti].data();
+                } else {
+                    addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
+                }
             }
+            const std::int64_t *t0 = inlineTable[0], *t1 = inlineTable[1];
+            const int *x0 = inlineIndex[0], *x1 = inlineIndex[1];
             std::int64_t idx = offs[i];
             if (narrow) {
                 std::int32_t* out = costBuf32_.data();
                 for (int i2 = i + 1; i2 < m; ++i2) {
                     if (t.pos[i2] == pa) continue;
-                    const std::int64_t c = row[i2];
+                    const std::int64_t c = row[i2] + t0[x0[i2]] + t1[x1[i2]];
                     wide |= static_cast<std::uint64_t>(c) > static_cast<std::uint64_t>(kNarrowMax);
                     out[idx] = static_cast<std::int32_t>(c);
                     tally.add(c, idx);
@@ -1042,8 +1017,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             } else {
                 for (int i2 = i + 1; i2 < m; ++i2) {
                     if (t.pos[i2] == pa) continue;
-                    costBuf_[static_cast<size_t>(idx)] = row[i2];
-                    tally.add(row[i2], idx);
+                    const std::int64_t c = row[i2] + t0[x0[i2]] + t1[x1[i2]];
+                    costBuf_[static_cast<size_t>(idx)] = c;
+                    tally.add(c, idx);
                     ++idx;
                 }
             }
