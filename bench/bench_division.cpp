@@ -1,11 +1,14 @@
-// Division of generated grades: the product engine's median time for a whole fenbanJi per size and,
-// up to 1000 students, its ratio to the plain transcription measured in the same run.
+// Division of generated grades: the product engine's median time for a whole fenbanJi per size, its
+// peak resident size and, up to 1000 students, its ratio to the plain transcription measured in the
+// same run.
 // Usage: bench_division [--quick] [--reps N] [--product-only] [--only STUDENTS]
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "division/Division.h"
 #include "division/RandomSource.h"
@@ -45,6 +48,20 @@ void generate(test::TaskFixture& fx, int students, int classes, unsigned seed) {
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The process's peak resident size since the last reset, in MB (Linux; 0 where unknown).
+double peakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Starts a new peak at the present resident size, so that each row shows its own.
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
 }
 
 double median(std::vector<double> v) {
@@ -91,9 +108,9 @@ int main(int argc, char** argv) {
     struct Size {
         int students, classes;
     };
-    const std::vector<Size> sizes{{500, 10}, {1000, 20}, {2000, 40}, {3000, 60}};
-    std::printf("%-10s %-8s %-14s %-16s %-8s\n", "students", "classes", "product (s)", "reference (s)",
-                "ratio");
+    const std::vector<Size> sizes{{500, 10}, {1000, 20}, {2000, 40}, {3000, 60}, {6000, 120}};
+    std::printf("%-10s %-8s %-14s %-16s %-8s %-10s\n", "students", "classes", "product (s)", "reference (s)",
+                "ratio", "peak (MB)");
     const int onlyAt = static_cast<int>(args.indexOf(QStringLiteral("--only")));
     const int only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1].toInt() : 0;
     for (const Size& size : sizes) {
@@ -103,18 +120,22 @@ int main(int argc, char** argv) {
         WorkingSet ws;
         ws.loadAll(fx.db());
         std::vector<double> product;
+        resetPeak();
         for (int r = 0; r < reps; ++r)
             product.push_back(runProduct(fx, ws, 1000 + static_cast<std::uint64_t>(r)));
         const double p = median(product);
+        const double peak = peakResidentMb();
         if (size.students <= 1000 && !productOnly) {
             std::vector<double> reference;
             const int refReps = size.students <= 500 ? reps : 1;
             for (int r = 0; r < refReps; ++r)
                 reference.push_back(runReference(fx, ws, 1000 + static_cast<std::uint64_t>(r)));
             const double q = median(reference);
-            std::printf("%-10d %-8d %-14.3f %-16.3f %-8.1f\n", size.students, size.classes, p, q, q / p);
+            std::printf("%-10d %-8d %-14.3f %-16.3f %-8.1f %-10.0f\n", size.students, size.classes, p, q,
+                        q / p, peak);
         } else {
-            std::printf("%-10d %-8d %-14.3f %-16s %-8s\n", size.students, size.classes, p, "-", "-");
+            std::printf("%-10d %-8d %-14.3f %-16s %-8s %-10.0f\n", size.students, size.classes, p, "-", "-",
+                        peak);
         }
         std::fflush(stdout);
     }

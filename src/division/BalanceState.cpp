@@ -297,6 +297,7 @@ void BalanceState::getStuVar(int jiId) {
     jiBottom10.assign(static_cast<size_t>(F) + 1, 0);
     valueMax = 0;
     jiLoaded_ = jiId;
+    lastRoundTied_ = false;
     buildItems();
     if (S <= 0 || jiId <= 0 || jiId > ws_.jiMax) return;
 
@@ -508,9 +509,10 @@ constexpr int kParallelPassFrom = 1 << 16;
 // k-th entries of both lists, and exchanges go on exactly as long as the left one is not past the
 // right one; between the two scanners nothing has moved yet, so each scanner stops at these places
 // only, or at the first place already exchanged, once the lists cross.
-std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, int threads, int parallelFrom,
+template <class Cost>
+std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
                               std::vector<std::pair<int, int>>* exchanges) {
-    const std::int64_t pivot = cost[lo + (hi - lo) / 2];
+    const Cost pivot = cost[lo + (hi - lo) / 2];
     if (threads <= 1 || hi - lo < parallelFrom) {
         int i = lo, j = hi;
         do {
@@ -542,7 +544,7 @@ std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, in
         int* r = right.data();
         size_t nl = 0, nr = 0;
         for (int k = from; k <= to; ++k) {
-            const std::int64_t c = cost[k];
+            const Cost c = cost[k];
             l[nl] = k;
             nl += !(c < pivot);
             r[nr] = k;
@@ -600,7 +602,8 @@ std::pair<int, int> hoarePass(std::int64_t* cost, int* order, int lo, int hi, in
 }
 
 // The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
-int followFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi, int threads,
+template <class Cost>
+int followFirst(std::vector<Cost>& cost, std::vector<int>& order, int lo, int hi, int threads,
                 int parallelFrom) {
     while (lo < hi) {
         const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr);
@@ -622,8 +625,9 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
     return followFirst(cost, order, 0, hi, threads, parallelFrom);
 }
 
-int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
-                          int parallelFrom) {
+namespace {
+template <class Cost>
+int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
     // The first pass over the whole list, with the order still the identity: each position takes
@@ -643,6 +647,17 @@ int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scr
     for (const auto& [a, b] : exchanges)
         if (a <= j) scratch[static_cast<size_t>(a)] = b;
     return followFirst(cost, scratch, 0, j, threads, parallelFrom);
+}
+}  // namespace
+
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom);
+}
+
+int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom);
 }
 
 namespace {
@@ -784,18 +799,40 @@ struct ScoreColumn {
     const int* pos;  // the class position of each student
 };
 
+// Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
+// the selects are written as bit masks, so the loop has no branch and vectorises; every lane still
+// does exactly the single-pair arithmetic.
 __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreTerms(
     int from, int to, const ScoreColumn& col, const double* othersMax, const double* othersMin, double sumA,
     double v1, double countA, bool countAPositive, std::int64_t l1, std::int64_t leaveA, std::int64_t arriveA,
-    double w, std::int64_t* cost) {
+    double w, std::int64_t* __restrict cost) {
+    const double* __restrict v = col.v;
+    const double* __restrict classSum = col.classSum;
+    const double* __restrict classCnt = col.classCnt;
+    const std::int64_t* __restrict cntPositive = col.cntPositive;
+    const std::int64_t* __restrict layers = col.layers;
+    const std::int64_t* __restrict leave = col.leave;
+    const std::int64_t* __restrict arrive = col.arrive;
+    const int* __restrict pos = col.pos;
+    const double* __restrict hiOf = othersMax;
+    const double* __restrict loOf = othersMin;
     const double sumAMinusV1 = sumA - v1;
+    const std::int64_t maskA = countAPositive ? -1 : 0;
+    const std::int64_t leaveMine = l1 & leaveA;
     for (int k = from; k < to; ++k) {
-        const double v2 = col.v[k];
+        const double v2 = v[k];
         const double qa = (sumAMinusV1 + v2) / countA;
-        const double na = countAPositive ? qa : 0.0;
-        const double qb = (col.classSum[k] - v2 + v1) / col.classCnt[k];
-        const double nb = col.cntPositive[k] ? qb : 0.0;
-        double hi = othersMax[col.pos[k]], lo = othersMin[col.pos[k]];
+        const double qb = (classSum[k] - v2 + v1) / classCnt[k];
+        std::int64_t qaBits, qbBits;
+        std::memcpy(&qaBits, &qa, sizeof qaBits);
+        std::memcpy(&qbBits, &qb, sizeof qbBits);
+        qaBits &= maskA;
+        qbBits &= -cntPositive[k];
+        double na, nb;
+        std::memcpy(&na, &qaBits, sizeof na);
+        std::memcpy(&nb, &qbBits, sizeof nb);
+        const int p = pos[k];
+        double hi = hiOf[p], lo = loOf[p];
         hi = na > hi ? na : hi;
         hi = nb > hi ? nb : hi;
         lo = na < lo ? na : lo;
@@ -803,11 +840,12 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreT
         const double y = (hi - lo) * 1000.0 * w + kShift52;
         std::int64_t bits;
         std::memcpy(&bits, &y, sizeof bits);
-        std::int64_t term = bits - kShift52Bits;
-        const std::int64_t l2 = col.layers[k];
-        const bool out = ((l1 & ~l2 & leaveA & col.arrive[k]) | (l2 & ~l1 & col.leave[k] & arriveA)) != 0;
-        term = out ? (term << 6) + (term << 5) + (term << 2) : term;
-        cost[k] += term;
+        const std::int64_t term = bits - kShift52Bits;
+        const std::int64_t l2 = layers[k];
+        const std::int64_t out = (leaveMine & ~l2 & arrive[k]) | (l2 & ~l1 & leave[k] & arriveA);
+        // x 100 where a layer goes out of line: 64 + 32 + 4.
+        const std::int64_t mask = -static_cast<std::int64_t>(out != 0);
+        cost[k] += term + (((term << 6) + (term << 5) + (term << 2) - term) & mask);
     }
 }
 
@@ -823,8 +861,11 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addTableT
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
 
 // Every pair's cost in enumeration order (s1 ascending, then s2 ascending), then the pair the
-// quicksort leaves at index 0. Returns that pair's number; minCost is its cost.
-std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& minCost) {
+// quicksort leaves at index 0. Returns that pair's code (first * m + second, places in t.stu);
+// minCost is its cost and ties the number of pairs that cheap. When several tie at `enough` or more
+// the winner is not looked for and -1 is returned.
+std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enough, std::int64_t& minCost,
+                                          std::int64_t& ties) {
     const int m = static_cast<int>(t.stu.size());
     std::vector<std::int64_t> offs(static_cast<size_t>(m) + 1, 0);
     {
@@ -838,7 +879,6 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
     }
     const std::int64_t total = offs[m];
     if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
-    costBuf_.resize(static_cast<size_t>(total));
     // Columns of every student for the row loops: its values and its class's figures.
     const size_t ns = t.scores.size(), nt = t.texts.size();
     const int B = t.B;
@@ -881,18 +921,50 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
             textIndex[ti][i] = t.pos[i] * (values + 1) + b;
         }
     }
-    auto work = [&](int i0, int i1, MinTally& tally) {
+    // The text term of a student of class pa and value a against each class and value, computed once
+    // per class and value (unless the table would be too large).
+    auto fillTextTable = [&](const PairTables::Text& tx, int pa, int a, std::int64_t* out) {
+        const size_t vw = static_cast<size_t>(tx.values) + 1;
+        for (int pb = 1; pb <= B; ++pb) {
+            for (int b = 1; b <= tx.values; ++b) {
+                std::int64_t d = tx.total;
+                if (a != b) {
+                    if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
+                    d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
+                }
+                out[pb * vw + b] = roundToInt(tx.w * static_cast<double>(d));
+            }
+        }
+    };
+    std::vector<std::vector<std::int64_t>> textTables(nt);
+    for (size_t ti = 0; ti < nt && tablesFit; ++ti) {
+        const auto& tx = t.texts[ti];
+        const size_t cells = width * (static_cast<size_t>(tx.values) + 1);
+        if (cells * cells > (size_t{1} << 22)) continue;
+        textTables[ti].assign(cells * cells, 0);
+        for (int pa = 1; pa <= B; ++pa)
+            for (int a = 1; a <= tx.values; ++a)
+                fillTextTable(tx, pa, a, textTables[ti].data() + (pa * (tx.values + 1) + a) * cells);
+    }
+    // Costs are kept in 32 bits when they all fit, which halves what the tie rule passes over.
+    constexpr std::int64_t kNarrowMax = std::numeric_limits<std::int32_t>::max();
+    bool narrow = true;
+    // Stand-ins for an absent text item: a one-cell table of 0 and every student pointing at it.
+    const std::vector<std::int64_t> zeroTable(1, 0);
+    const std::vector<int> zeroIndex(static_cast<size_t>(m), 0);
+    auto work = [&](int i0, int i1, MinTally& tally, bool& wide) {
         if (!tablesFit) {
             for (int i = i0; i < i1; ++i) {
                 const std::int64_t from = offs[i];
                 const size_t n = t.costRow(i, costBuf_.data() + from);
                 for (size_t k = 0; k < n; ++k)
                     tally.add(costBuf_[static_cast<size_t>(from) + k], from + static_cast<std::int64_t>(k));
+                wide = true;
             }
             return;
         }
         std::vector<std::int64_t> row(static_cast<size_t>(m));
-        std::vector<std::int64_t> textTerm;
+        std::vector<std::vector<std::int64_t>> textTerms(nt);
         for (int i = i0; i < i1; ++i) {
             const int pa = t.pos[i];
             std::fill(row.begin() + i + 1, row.end(), 0);
@@ -905,30 +977,51 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
                               sc.othersMin.data() + pa * width, c.sum[i], c.v[i], c.cnt[i],
                               c.cntPositive[i] != 0, c.layers[i], c.leave[i], c.arrive[i], sc.w, row.data());
             }
-            // A text item's term depends only on the other student's class and value: one small table.
+            // A text item's term depends only on the other student's class and value: one small table,
+            // shared by every student of the same class and value.
+            // Up to two text items are looked up while the row is stored, in the same pass.
+            const std::int64_t* inlineTable[2] = {zeroTable.data(), zeroTable.data()};
+            const int* inlineIndex[2] = {zeroIndex.data(), zeroIndex.data()};
             for (size_t ti = 0; ti < nt; ++ti) {
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
                 const int a = t.tv[i * nt + ti];
-                textTerm.assign(width * vw, 0);
-                for (int pb = 1; pb <= B; ++pb) {
-                    for (int b = 1; b <= tx.values; ++b) {
-                        std::int64_t d = tx.total;
-                        if (a != b) {
-                            if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
-                            d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
-                        }
-                        textTerm[pb * vw + b] = roundToInt(tx.w * static_cast<double>(d));
-                    }
+                const std::int64_t* table;
+                if (!textTables[ti].empty()) {
+                    table = textTables[ti].data() + (pa * vw + a) * (width * vw);
+                } else {
+                    textTerms[ti].assign(width * vw, 0);
+                    fillTextTable(tx, pa, a, textTerms[ti].data());
+                    table = textTerms[ti].data();
                 }
-                addTableTerms(i + 1, m, textIndex[ti].data(), textTerm.data(), row.data());
+                if (nt <= 2) {
+                    inlineTable[ti] = table;
+                    inlineIndex[ti] = textIndex[ti].data();
+                } else {
+                    addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
+                }
             }
+            const std::int64_t *t0 = inlineTable[0], *t1 = inlineTable[1];
+            const int *x0 = inlineIndex[0], *x1 = inlineIndex[1];
             std::int64_t idx = offs[i];
-            for (int i2 = i + 1; i2 < m; ++i2) {
-                if (t.pos[i2] == pa) continue;
-                costBuf_[static_cast<size_t>(idx)] = row[i2];
-                tally.add(row[i2], idx);
-                ++idx;
+            if (narrow) {
+                std::int32_t* out = costBuf32_.data();
+                for (int i2 = i + 1; i2 < m; ++i2) {
+                    if (t.pos[i2] == pa) continue;
+                    const std::int64_t c = row[i2] + t0[x0[i2]] + t1[x1[i2]];
+                    wide |= static_cast<std::uint64_t>(c) > static_cast<std::uint64_t>(kNarrowMax);
+                    out[idx] = static_cast<std::int32_t>(c);
+                    tally.add(c, idx);
+                    ++idx;
+                }
+            } else {
+                for (int i2 = i + 1; i2 < m; ++i2) {
+                    if (t.pos[i2] == pa) continue;
+                    const std::int64_t c = row[i2] + t0[x0[i2]] + t1[x1[i2]];
+                    costBuf_[static_cast<size_t>(idx)] = c;
+                    tally.add(c, idx);
+                    ++idx;
+                }
             }
         }
     };
@@ -937,21 +1030,46 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& min
                       : std::min(2, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     if (total < parallelFrom) threads = 1;
     MinTally tally;
-    if (threads <= 1) {
-        work(0, m, tally);
+    auto costAll = [&] {
+        tally = MinTally();
+        bool wide = false, otherWide = false;
+        if (threads <= 1) {
+            work(0, m, tally, wide);
+        } else {
+            const int split =
+                static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
+            MinTally other;
+            std::thread helper(work, split, m, std::ref(other), std::ref(otherWide));
+            work(0, split, tally, wide);
+            helper.join();
+            tally.merge(other);
+        }
+        return wide || otherWide;
+    };
+    if (tablesFit) {
+        costBuf32_.resize(static_cast<size_t>(total));
+        if (costAll()) {
+            // Some cost needs 64 bits: all of them again, wide.
+            narrow = false;
+            costBuf32_ = {};
+            costBuf_.resize(static_cast<size_t>(total));
+            costAll();
+        } else {
+            costBuf_ = {};
+        }
     } else {
-        const int split =
-            static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
-        MinTally other;
-        std::thread helper(work, split, m, std::ref(other));
-        work(0, split, tally);
-        helper.join();
-        tally.merge(other);
+        narrow = false;
+        costBuf32_ = {};
+        costBuf_.resize(static_cast<size_t>(total));
+        costAll();
     }
     minCost = tally.min;
+    ties = tally.count;
     std::int64_t winner = tally.first;
+    if (tally.count > 1 && enough >= 0 && tally.min >= enough) return -1;
     if (tally.count > 1) {
-        winner = quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
+        winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom)
+                        : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
     // Back from the pair's number to its two students.
     const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), winner) - offs.begin()) - 1;
@@ -1040,6 +1158,18 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         fillNoCandidate();
         return;
     }
+    // Once equally cheap pairs turn up, they tend to in the following rounds too, and then every
+    // pair is costed for the tie rule anyway: do that at once, it finds the cheapest as well.
+    if (lastRoundTied_) {
+        std::int64_t minCost = 0, ties = 0;
+        const std::int64_t code = allPairsWinner(t, enough, minCost, ties);
+        lastRoundTied_ = ties > 1;
+        if (code < 0)
+            setSingleBest(minCost, 0, 0);
+        else
+            setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
+        return;
+    }
     std::stable_sort(classPairs.begin(), classPairs.end(),
                      [](const ClassPair& x, const ClassPair& y) { return x.bound < y.bound; });
 
@@ -1096,6 +1226,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         else if (other.min == found.min)
             found.count += other.count;
     }
+    lastRoundTied_ = found.count > 1;
     if (found.count == 1) {
         const int a = t.stu[found.i1], b = t.stu[found.i2];
         setSingleBest(found.min, std::min(a, b), std::max(a, b));
@@ -1106,8 +1237,8 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         setSingleBest(found.min, 0, 0);
         return;
     }
-    std::int64_t minCost = 0;
-    const std::int64_t code = allPairsWinner(t, minCost);
+    std::int64_t minCost = 0, ties = 0;
+    const std::int64_t code = allPairsWinner(t, -1, minCost, ties);
     setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
 }
 

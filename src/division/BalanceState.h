@@ -108,7 +108,8 @@ private:
 
     void buildItems();
     void buildTables(PairTables& t, int jiId, bool lineCost) const;
-    std::int64_t allPairsWinner(const PairTables& t, std::int64_t& minCost);
+    std::int64_t allPairsWinner(const PairTables& t, std::int64_t enough, std::int64_t& minCost,
+                                std::int64_t& ties);
     void fillNoCandidate();
     void loadNonEmpty(int stuId);
     void setSingleBest(std::int64_t cost, int s1, int s2);
@@ -120,11 +121,13 @@ private:
     Database& db_;
     std::vector<Item> items_;
     int jiLoaded_ = 0;
-    std::vector<char> loaded_;           // by stuId: row read by getStuVar
-    Grid<char> nonEmpty_;                // [stuId][position]: value neither NULL nor ''
-    Grid<char> notNull_;                 // [stuId][position]
-    std::vector<std::int64_t> costBuf_;  // every pair's cost of the last whole-grade search
+    std::vector<char> loaded_;             // by stuId: row read by getStuVar
+    Grid<char> nonEmpty_;                  // [stuId][position]: value neither NULL nor ''
+    Grid<char> notNull_;                   // [stuId][position]
+    std::vector<std::int64_t> costBuf_;    // every pair's cost of the last whole-grade search
+    std::vector<std::int32_t> costBuf32_;  // the same when every cost fits 32 bits
     std::vector<int> orderBuf_;
+    bool lastRoundTied_ = false;  // the last whole-grade search found several equally cheap pairs
 };
 
 // Sorts costs ascending with the quicksort whose tie order decides between equal costs, carrying
@@ -138,6 +141,9 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
 // The same for a list whose order is still the identity, without building the order of the whole
 // list; scratch is working room.
 int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads = 1,
+                          int parallelFrom = 1 << 16);
+// The same over costs that fit 32 bits (half the memory to pass over).
+int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads = 1,
                           int parallelFrom = 1 << 16);
 
 }  // namespace qhfb

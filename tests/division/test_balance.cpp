@@ -189,5 +189,9 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         std::iota(od.begin(), od.end(), 0);
         EXPECT_EQ(quickSortFirst(d, od, 2, 0), oa[0]);
         EXPECT_EQ(quickSortFirstOfFresh(e, scratch, 2, 0), oa[0]);
+        // The same over 32-bit costs.
+        std::vector<std::int32_t> f(list.begin(), list.end()), g(list.begin(), list.end());
+        EXPECT_EQ(quickSortFirstOfFresh(f, scratch), oa[0]);
+        EXPECT_EQ(quickSortFirstOfFresh(g, scratch, 2, 0), oa[0]);
     }
 }

@@ -248,3 +248,32 @@ TEST(Equivalence, ProductEngineAgreesWithTheTranscriptionOnGeneratedGrades) {
         }
     }
 }
+
+// Larger grades keep the whole-grade search going for many rounds, so every state the search carries
+// from one round to the next is exercised long after the first swaps.
+TEST(Equivalence, ProductEngineAgreesWithTheTranscriptionOnLargerGrades) {
+    struct Case {
+        Shape shape;
+        bool split;
+    };
+    const std::vector<Case> cases{
+        {{1500, 6}, false},
+        {{1000, 12, true, true, true}, true},
+        {{800, 25, false, false, false, true}, false},
+        {{600, 16, false, false, false, false, false, true}, true},
+    };
+    int seedBase = 101;
+    for (const Case& c : cases) {
+        const std::uint64_t seed = static_cast<std::uint64_t>(seedBase++) * 7919;
+        test::TaskFixture fx;
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        {
+            Transaction tx(fx.db());
+            generate(fx, c.shape, rng);
+            tx.commit();
+        }
+        const auto [product, reference] = runBoth(fx, seed, c.split);
+        EXPECT_TRUE(product == reference) << "students " << c.shape.students << " classes " << c.shape.classes
+                                          << " seed " << seed << ": " << describe(product, reference);
+    }
+}
