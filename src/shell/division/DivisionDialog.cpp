@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,8 +15,11 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "common/Prompts.h"
 #include "division/DivisionRun.h"
@@ -71,10 +75,42 @@ const QColor kProgressColor(210, 190, 136);
 
 constexpr int kDivisionWidth = 600, kFactorsWidth = 330, kHeight = 338;
 constexpr int kStatusTop = 312;
-// Longest pause between two passes of event processing while a grade is divided, and the pace of
-// the names drawn on the show.
-constexpr qint64 kPumpMs = 15;
+// The pace of the names drawn on the show.
 constexpr qint64 kDrawMs = 15;
+// Prompts of the division's worker thread, answered on the window's thread.
+class ThreadPrompts : public Prompts {
+public:
+    ThreadPrompts(Prompts& target, QObject* context) : target_(target), context_(context) {}
+    void message(const QString& title, const QString& text) override {
+        call([&] { target_.message(title, text); });
+    }
+    Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override {
+        Answer a = defaultAnswer;
+        call([&] { a = target_.ask(title, text, buttons, defaultAnswer); });
+        return a;
+    }
+    QString saveFileName(const QString& title, const QString& filter, const QString& proposed) override {
+        QString r;
+        call([&] { r = target_.saveFileName(title, filter, proposed); });
+        return r;
+    }
+    QString openFileName(const QString& title, const QString& filter, const QString& proposed) override {
+        QString r;
+        call([&] { r = target_.openFileName(title, filter, proposed); });
+        return r;
+    }
+    using Prompts::message;
+
+private:
+    void call(const std::function<void()>& f) {
+        if (QThread::currentThread() == context_->thread())
+            f();
+        else
+            QMetaObject::invokeMethod(context_, f, Qt::BlockingQueuedConnection);
+    }
+    Prompts& target_;
+    QObject* context_;
+};
 }  // namespace
 
 DivisionDialog::DivisionDialog(MainWindow& main, QWidget* parent) : QDialog(parent), main_(main) {
@@ -520,17 +556,17 @@ void DivisionDialog::openShow() {
 
 bool DivisionDialog::showActive() const { return sunFull_ || main_.settings().alwayFull == 1; }
 
-void DivisionDialog::loadShowNames(int jiId) {
-    const WorkingSet& ws = main_.workingSet();
+// In-school students of the grade (jiId > 0) or of every grade marked in `done`, by id.
+QStringList DivisionDialog::showNamesOf(const WorkingSet& ws, int jiId, const std::vector<char>& done) {
     QStringList names;
     for (int s = 1; s <= ws.stuMax; ++s) {
-        if (!ws.isStudent(s) || ws.stuState[s] != 0) continue;
-        const int j = ws.stuJi[s];
+        if (!ws.isStudent(s) || ws.stuState[static_cast<size_t>(s)] != 0) continue;
+        const int j = ws.stuJi[static_cast<size_t>(s)];
         const bool wanted =
-            jiId > 0 ? j == jiId : j > 0 && j < static_cast<int>(jiDone_.size()) && jiDone_[j];
-        if (wanted) names << ws.stuName[s];
+            jiId > 0 ? j == jiId : j > 0 && j < static_cast<int>(done.size()) && done[static_cast<size_t>(j)];
+        if (wanted) names << ws.stuName[static_cast<size_t>(s)];
     }
-    show_->setNames(names);
+    return names;
 }
 
 void DivisionDialog::drawShowName() {
@@ -539,10 +575,8 @@ void DivisionDialog::drawShowName() {
     drawClock_.restart();
 }
 
-void DivisionDialog::pumpEvents(bool always) {
-    if (!always && pumpClock_.isValid() && pumpClock_.elapsed() < kPumpMs) return;
+void DivisionDialog::pumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    pumpClock_.restart();
     if (onEventsProcessed) onEventsProcessed();
 }
 
@@ -550,8 +584,6 @@ void DivisionDialog::widenProgress(int pixels) {
     progressWidth_ += pixels;
     progressWidths_ << progressWidth_;
     progressBar_->setFixedWidth(progressWidth_);
-    progressBar_->repaint();
-    pumpEvents(true);
 }
 
 // The window's own controls only: disabling the window itself would disable the show, a child
@@ -581,7 +613,6 @@ bool DivisionDialog::runOnce() {
         return false;
 
     runClock_.start();
-    pumpClock_.start();
     drawClock_.start();
     running_ = true;
     show_->setRunning(true);
@@ -609,35 +640,64 @@ bool DivisionDialog::runOnce() {
     }
     jiDone_.assign(static_cast<size_t>(ws.jiMax) + 1, 0);
 
+    // The grade is divided on a worker thread over a copy of the working set, while this thread
+    // keeps handling window events; the hooks reach the window as queued calls. The worker alone
+    // uses the connection until it ends, and the division draws from its random source exactly as
+    // it would without a window.
+    WorkingSet runWs = ws;
+    std::atomic<bool> nameWanted{false};
     DivisionHooks hooks;
-    hooks.gradeStarts = [&](int j) {
-        jiDone_[static_cast<size_t>(j)] = 1;
-        progressWidth_ = 1;
-        progressWidths_ << 1;
-        progressBar_->setFixedWidth(1);
-        startButton_->setText(ws.jiName[j] + kDividing);
-        repaint();
-        pumpEvents(true);
+    hooks.gradeStarts = [this, &runWs](int j) {
+        const QString caption = runWs.jiName[static_cast<size_t>(j)] + kDividing;
+        QMetaObject::invokeMethod(this, [this, j, caption] {
+            jiDone_[static_cast<size_t>(j)] = 1;
+            progressWidth_ = 1;
+            progressWidths_ << 1;
+            progressBar_->setFixedWidth(1);
+            startButton_->setText(caption);
+        });
     };
-    hooks.progress = [this](int pixels) { widenProgress(pixels); };
-    hooks.loadShowNames = [this](int j) {
-        if (showActive()) loadShowNames(j);
+    hooks.progress = [this](int pixels) {
+        QMetaObject::invokeMethod(this, [this, pixels] { widenProgress(pixels); });
     };
-    hooks.showName = [this] {
-        if (showActive() && drawClock_.elapsed() >= kDrawMs) drawShowName();
-        pumpEvents(false);
+    const bool active = showActive();
+    hooks.loadShowNames = [this, &runWs, active](int j) {
+        if (!active) return;
+        const QStringList names = showNamesOf(runWs, j, {});
+        QMetaObject::invokeMethod(this, [this, names] { show_->setNames(names); });
     };
+    hooks.showName = [&nameWanted] { nameWanted.store(true, std::memory_order_relaxed); };
+    // Names flash at a steady pace while the division asks for them.
+    QTimer drawTimer;
+    drawTimer.setInterval(static_cast<int>(kDrawMs));
+    connect(&drawTimer, &QTimer::timeout, this, [this, &nameWanted] {
+        if (nameWanted.exchange(false) && showActive()) drawShowName();
+        if (onEventsProcessed) onEventsProcessed();
+    });
 
     lastSeed_ = seedSource ? seedSource() : SeededRandom::freshSeed();
     SeededRandom random(lastSeed_);
     RunResult result;
-    bool failed = false;
-    try {
-        result = runDivision(ws, main_.store().db(), chosen, random, &prompts, hooks);
-    } catch (const DbError& e) {
-        failed = true;
-        prompts.message(QString::fromStdString(e.what()));
-    }
+    QString failure;
+    ThreadPrompts threadPrompts(prompts, this);
+    Database& db = main_.store().db();
+    QEventLoop wait;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            result = runDivision(runWs, db, chosen, random, &threadPrompts, hooks);
+        } catch (const DbError& e) {
+            failure = QString::fromStdString(e.what());
+        }
+    }));
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    drawTimer.start();
+    worker->start();
+    wait.exec();
+    worker->wait();
+    drawTimer.stop();
+    QCoreApplication::processEvents();  // the last queued steps of the bar
+    const bool failed = !failure.isEmpty();
+    if (failed) prompts.message(failure);
     lastHanded_ = result.handed;
 
     QApplication::restoreOverrideCursor();
@@ -652,11 +712,11 @@ bool DivisionDialog::runOnce() {
             // The show lasts at least the minimum time from the start of the run, unless a key is
             // pressed on it.
             show_->clearStopRequest();
-            loadShowNames(0);
+            show_->setNames(showNamesOf(runWs, 0, jiDone_));
             const qint64 minimum = main_.settings().minShowSeconds;
             while (runClock_.elapsed() / 1000 < minimum) {
                 drawShowName();
-                pumpEvents(true);
+                pumpEvents();
                 if (show_->stopRequested()) break;
                 QThread::msleep(kDrawMs);
             }

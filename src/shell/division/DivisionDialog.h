@@ -24,6 +24,7 @@ class QToolButton;
 namespace qhfb {
 
 class AddItemDialog;
+struct WorkingSet;
 class MainWindow;
 class ShowWindow;
 class SummaryWindow;
@@ -48,7 +49,7 @@ public:
     // The seed of every run; a fresh seed from the clock and the system unless a test fixes it.
     std::function<std::uint64_t()> seedSource;
     std::uint64_t lastSeed() const { return lastSeed_; }
-    // Called after each pass of the run's event processing (benchmarks measure the interface).
+    // Called at each tick of the show's pace during a run (screenshots catch the show).
     std::function<void()> onEventsProcessed;
     // Widths the progress bar took in the last run, in order.
     const QList<int>& progressWidths() const { return progressWidths_; }
@@ -99,9 +100,9 @@ private:
 
     bool runOnce();
     void widenProgress(int pixels);
-    void pumpEvents(bool always);
+    void pumpEvents();
     bool showActive() const;
-    void loadShowNames(int jiId);
+    static QStringList showNamesOf(const WorkingSet& ws, int jiId, const std::vector<char>& done);
     void drawShowName();
     void closeShowOpenedByRun();
     void setControlsEnabled(bool enabled);
@@ -145,7 +146,6 @@ private:
     bool showByRun_ = false;    // the show was opened by a run (全屏展示分班过程)
     std::vector<char> jiDone_;  // grades handed to the division in this run
     QElapsedTimer runClock_;    // from the confirmed start of the run
-    QElapsedTimer pumpClock_;   // since the last event processing
     QElapsedTimer drawClock_;   // since the last name drawn
     std::uint64_t lastSeed_ = 0;
     int progressWidth_ = 1;

@@ -69,7 +69,11 @@ bool shootDivisionWindows(MainWindow& w, const SaveShot& save) {
         summary->reject();
     });
     poll.start(50);
+    // The closing phase of the run keeps drawing names for the minimum show time.
+    const int minimum = w.settings().minShowSeconds;
+    w.settings().minShowSeconds = 3;
     dialog->startDivision();
+    w.settings().minShowSeconds = minimum;
     poll.stop();
     dialog->onEventsProcessed = nullptr;
     if (!showSaved && show->isVisible()) {
@@ -84,7 +88,6 @@ bool shootDivisionWindows(MainWindow& w, const SaveShot& save) {
     settings->hide();
     show->exitShow();
 
-    const int minimum = w.settings().minShowSeconds;
     w.settings().minShowSeconds = 90;
     ShowTimeDialog time(w.settings(), w.prompts(), dialog);
     time.show();

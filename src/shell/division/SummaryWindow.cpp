@@ -16,7 +16,9 @@
 
 #include "common/Prompts.h"
 #include "shell/main/MainWindow.h"
+#include "stats/BalanceReport.h"
 #include "stats/Export.h"
+#include "taskstore/Database.h"
 
 namespace qhfb {
 
@@ -118,12 +120,18 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     grid_->horizontalHeader()->setSortIndicatorShown(true);
     grid_->setSortingEnabled(true);
     v->addWidget(grid_, 1);
-    notesLabel_ = new QLabel(this);
-    notesLabel_->setObjectName(QStringLiteral("notesLabel"));
-    notesLabel_->setWordWrap(true);
-    notesLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    notesLabel_->hide();
-    v->addWidget(notesLabel_);
+    balanceLabel_ = new QLabel(this);
+    balanceLabel_->setObjectName(QStringLiteral("balanceLabel"));
+    balanceLabel_->setWordWrap(true);
+    balanceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    balanceLabel_->hide();
+    v->addWidget(balanceLabel_);
+    hintLabel_ = new QLabel(kBalanceHint, this);
+    hintLabel_->setObjectName(QStringLiteral("balanceHintLabel"));
+    hintLabel_->setWordWrap(true);
+    hintLabel_->setStyleSheet(QStringLiteral("color: #666;"));
+    hintLabel_->hide();
+    v->addWidget(hintLabel_);
 
     connect(toggleButton_, &QPushButton::clicked, this, &SummaryWindow::toggleMode);
     connect(exportButton, &QPushButton::clicked, this, &SummaryWindow::exportSummary);
@@ -154,13 +162,23 @@ void SummaryWindow::prepareForSchool() {
     repeatButton_->hide();
     toggleButton_->hide();
     seedLabel_->hide();
-    setNotes(QString());
     reshow();
 }
 
-void SummaryWindow::setNotes(const QString& notes) {
-    notesLabel_->setText(notes);
-    notesLabel_->setVisible(!notes.isEmpty());
+void SummaryWindow::showBalance() {
+    // How even the classes of the listed grades came out, one line per grade.
+    QStringList lines;
+    try {
+        Database& db = main_.store().db();
+        for (const GradeBalance& b :
+             mode_.wholeSchool ? balanceReport(db) : balanceReportOf(db, mode_.grades))
+            lines << formatBalanceLine(b);
+    } catch (const DbError&) {
+        lines.clear();
+    }
+    balanceLabel_->setText(lines.join(QLatin1Char('\n')));
+    balanceLabel_->setVisible(!lines.isEmpty());
+    hintLabel_->setVisible(!lines.isEmpty());
 }
 
 void SummaryWindow::toggleMode() {
@@ -197,6 +215,7 @@ void SummaryWindow::reshow() {
     }
     for (int c = 0; c < t.columnCount(); ++c) grid_->setColumnHidden(c, t.isHidden(c));
     spreadColumns();
+    showBalance();
     grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid_->setSortingEnabled(true);
 }
@@ -270,6 +289,8 @@ void SummaryWindow::printSummary() {
     }
     main_.showInFileManager(path);
 }
+
+QString SummaryWindow::balanceText() const { return balanceLabel_->text(); }
 
 void SummaryWindow::repeatDivision() {
     repeat_ = true;

@@ -30,8 +30,8 @@ public:
     bool isWholeSchool() const { return mode_.wholeSchool; }
     const StatTable& table() const { return result_.table; }
     QTableWidget* grid() const { return grid_; }
-    // Extra lines under the table (the balance report), empty to hide them.
-    void setNotes(const QString& notes);
+    // The balance report under the table: one line per grade listed.
+    QString balanceText() const;
 
     // A file name proposed by the save dialogs: word and the current date and time.
     static QString proposedName(const QString& word);
@@ -49,6 +49,7 @@ protected:
 
 private:
     void spreadColumns();
+    void showBalance();
 
     MainWindow& main_;
     SummaryMode mode_;
@@ -57,7 +58,8 @@ private:
     bool repeat_ = false;
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
-    QLabel* notesLabel_ = nullptr;
+    QLabel* balanceLabel_ = nullptr;
+    QLabel* hintLabel_ = nullptr;
     QPushButton* toggleButton_ = nullptr;
     QPushButton* repeatButton_ = nullptr;
     QTableWidget* grid_ = nullptr;

@@ -101,6 +101,7 @@ ShowSettingsDialog::ShowSettingsDialog(Settings& settings, Prompts& prompts, QWi
     nameSwatch_ = swatch(panel_, "nameSwatch");
     nameSwatchLabel_ = new QLabel(kNameSwatch, panel_);
     auto* colours = new QHBoxLayout;
+    colours->setSpacing(6);
     colours->addWidget(titleSwatch_);
     colours->addWidget(titleSwatchLabel_);
     colours->addSpacing(18);
@@ -134,7 +135,8 @@ ShowSettingsDialog::ShowSettingsDialog(Settings& settings, Prompts& prompts, QWi
     bottom->addStretch(1);
     bottom->addWidget(restoreButton);
     bottom->addWidget(closeButton);
-    g->addLayout(bottom, 3, 0, 1, 5);
+    g->setRowStretch(3, 1);
+    g->addLayout(bottom, 4, 0, 1, 5);
     g->setColumnStretch(4, 1);
 
     connect(titleEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTimer>
@@ -90,13 +91,17 @@ TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
     ASSERT_TRUE(s.w->openTask(path));
 
     QString shown;
-    bool ran = false;
+    bool ran = false, hintShown = false;
     QTimer::singleShot(0, [&] {
         auto* d = s.w->findChild<DivisionDialog*>();
         if (!d || !d->isVisible()) return;
         d->seedSource = [] { return std::uint64_t{20260913}; };
         SummaryWatch watch(d);
-        watch.look = [&](SummaryWindow* summary) { shown = shownRows(summary); };
+        watch.look = [&](SummaryWindow* summary) {
+            // The table, then the balance of each grade with a hint saying what the figures mean.
+            shown = shownRows(summary) + QLatin1Char('\n') + summary->balanceText();
+            hintShown = summary->findChild<QLabel*>(QStringLiteral("balanceHintLabel"))->isVisible();
+        };
         d->startButton()->click();
         ran = watch.opened == 1;
         d->reject();
@@ -104,6 +109,8 @@ TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
     s.w->divideButton()->click();
     ASSERT_TRUE(ran);
     ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(hintShown);
+    EXPECT_EQ(shown.count(QStringLiteral("均衡度 ")), 2);  // 初一 and 初二
     s.w->store().closeData();
 
     const Cli summary = runCli({QStringLiteral("summary"), path});
