@@ -46,6 +46,10 @@ const QString kFull = QStringLiteral("全屏※");
 const QString kFullHint = QStringLiteral("全屏展示模式");
 const QString kFullCheck = QStringLiteral("全屏展示分班过程");
 const QString kGradesLabel = QStringLiteral("开始分班的年级：");
+const QString kDeepCheck = QStringLiteral("深度均衡");
+const QString kDeepHint = QStringLiteral(
+    "分班完成后再在同年级各班之间一对一交换学生，使各班平均分和性别、文字项目人数更接近；"
+    "不移动有预设、同班不同班设置或手动调过班的学生，各班人数不变");
 const QString kSelectAll = QStringLiteral("全选/全不选");
 const QString kSelectAllHint = QStringLiteral("选择分班的班级");
 const QString kClose = QStringLiteral("关闭");
@@ -251,11 +255,19 @@ void DivisionDialog::buildRunPanel() {
     gradeList_->setGeometry(334, 136, 252, 144);
     gradeList_->setUniformItemSizes(true);
     closeButton_ = pushButton("closeButton", kClose, QString());
+    // Opt-in deeper balancing after the division; kept in fbinfo.ini.
+    deepCheck_ = new QCheckBox(kDeepCheck, this);
+    deepCheck_->setObjectName(QStringLiteral("deepCheck"));
+    deepCheck_->setGeometry(334, 284, 160, 26);
+    deepCheck_->setToolTip(kDeepHint);
+    hints_.insert(deepCheck_, QStringLiteral("分班后再在各班之间交换学生，使各班更均衡"));
+    deepCheck_->installEventFilter(this);
 
     connect(startButton_, &QPushButton::clicked, this, &DivisionDialog::startDivision);
     connect(fullButton_, &QPushButton::clicked, this, &DivisionDialog::openShow);
     connect(fullCheck_, &QCheckBox::toggled, this,
             [this](bool on) { main_.settings().alwayFull = on ? 1 : 0; });
+    connect(deepCheck_, &QCheckBox::toggled, this, [this](bool on) { main_.settings().deepBalance = on; });
     connect(selectAllButton_, &QPushButton::clicked, this, &DivisionDialog::toggleAllGrades);
     connect(gradeList_, &QListWidget::itemChanged, this, [this] {
         if (!filling_) resetStartCaption();
@@ -281,7 +293,8 @@ void DivisionDialog::prepare(Face face) {
     setFixedSize(width, kHeight);
     for (QWidget* w : {static_cast<QWidget*>(startButton_), static_cast<QWidget*>(selectAllButton_),
                        static_cast<QWidget*>(gradeList_), static_cast<QWidget*>(gradeLabel_),
-                       static_cast<QWidget*>(fullButton_), static_cast<QWidget*>(fullCheck_)})
+                       static_cast<QWidget*>(fullButton_), static_cast<QWidget*>(fullCheck_),
+                       static_cast<QWidget*>(deepCheck_)})
         w->setVisible(division);
     closeButton_->setGeometry(width - 96, 284, 88, 26);
     startButton_->setDefault(division);
@@ -295,6 +308,10 @@ void DivisionDialog::prepare(Face face) {
         const QSignalBlocker block(fullCheck_);
         fullCheck_->setChecked(main_.settings().alwayFull == 1);
     }
+    {
+        const QSignalBlocker block(deepCheck_);
+        deepCheck_->setChecked(main_.settings().deepBalance);
+    }
     setTabOrder(factorGrid_, upButton_);
     setTabOrder(upButton_, addButton_);
     setTabOrder(addButton_, setButton_);
@@ -305,7 +322,8 @@ void DivisionDialog::prepare(Face face) {
     setTabOrder(fullButton_, fullCheck_);
     setTabOrder(fullCheck_, selectAllButton_);
     setTabOrder(selectAllButton_, gradeList_);
-    setTabOrder(gradeList_, closeButton_);
+    setTabOrder(gradeList_, deepCheck_);
+    setTabOrder(deepCheck_, closeButton_);
 }
 
 // ---- the factor panel ----
@@ -680,11 +698,13 @@ bool DivisionDialog::runOnce() {
     RunResult result;
     QString failure;
     ThreadPrompts threadPrompts(prompts, this);
+    RunOptions options;
+    options.deep = main_.settings().deepBalance;
     Database& db = main_.store().db();
     QEventLoop wait;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            result = runDivision(runWs, db, chosen, random, &threadPrompts, hooks);
+            result = runDivision(runWs, db, chosen, random, &threadPrompts, hooks, options);
         } catch (const DbError& e) {
             failure = QString::fromStdString(e.what());
         }

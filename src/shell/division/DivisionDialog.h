@@ -127,6 +127,7 @@ private:
     QPushButton* startButton_ = nullptr;
     QPushButton* fullButton_ = nullptr;
     QCheckBox* fullCheck_ = nullptr;
+    QCheckBox* deepCheck_ = nullptr;
     QLabel* gradeLabel_ = nullptr;
     QPushButton* selectAllButton_ = nullptr;
     QListWidget* gradeList_ = nullptr;
