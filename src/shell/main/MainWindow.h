@@ -51,6 +51,7 @@ public:
     WelcomeWindow* welcome() const { return welcome_; }
     Prompts& prompts() { return prompts_; }
     void setDesktopHooks(DesktopHooks hooks) { desktop_ = std::move(hooks); }
+    const DesktopHooks& desktopHooks() const { return desktop_; }
 
     // The commands the feature windows connect to (disabled until a feature enables them).
     QToolButton* presetButton() const { return presetButton_; }
