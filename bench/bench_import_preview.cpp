@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "BenchUtil.h"
 #include "common/ScriptedPrompts.h"
+#include "exchange/StudentImport.h"
 #include "exchange/Workbook.h"
 #include "shell/DemoTask.h"
 #include "shell/imports/ImportDialog.h"
@@ -67,6 +69,16 @@ int main(int argc, char** argv) {
             d->preview()->scrollToBottom();
             QApplication::processEvents();  // the grid painted
         });
+        // The parts: the workbook read alone, and the sheet check on top of it.
+        const double read = bench::medianMs(5, [&] { (void)readFirstSheet(path); });
+        const SheetData sheet = readFirstSheet(path).sheet;
+        const double check = bench::medianMs(5, [&] {
+            ScriptedPrompts quiet;
+            (void)checkStudentSheet(sheet, w.store().db(), StudentImportMode::Append, quiet);
+        });
+        const double load = bench::medianMs(5, [&] { d->loadSheet(path); });
+        std::printf("  loadSheet alone %.1f ms\n", load);
+        std::printf("  of which reading the workbook %.1f ms, checking the sheet %.1f ms\n", read, check);
         const bool ok = d->preview()->gridRows() == students + 1 && d->importButton()->isEnabled();
         std::printf("preview %d students from %s: %.1f ms median%s\n", students,
                     qPrintable(QFileInfo(path).suffix()), ms, ok ? "" : " (NOT LOADED)");

@@ -112,6 +112,7 @@ BatchModifyDialog::BatchModifyDialog(MainWindow& w) : QDialog(&w), w_(w) {
         return bgr(text.startsWith(kErrorPrefix) ? kBatchErrorColor : kBatchChangeColor);
     });
     grid_->setMinimumWidth(260);
+    grid_->horizontalHeader()->setDefaultSectionSize(70);
     auto* legend = new QVBoxLayout;
     legend->setSpacing(4);
     auto addLegend = [&](quint32 color, const QString& text, QLabel*& count, const char* name) {
@@ -264,7 +265,12 @@ void BatchModifyDialog::loadSheet(const QString& path) {
     showFieldsButton_->show();
     setWide(true);
     grid_->setGrid(check_.grid);
-    grid_->setColumnWidth(0, 90);
+    // Error texts are read whole; measuring is cheap for the usual few hundred rows.
+    if (check_.grid.rows.size() <= 2000) grid_->resizeColumnsToContents();
+    for (int c = 1; c < grid_->gridColumns(); ++c)
+        grid_->setColumnWidth(c, std::max(grid_->columnWidth(c) + 12, 70));
+    grid_->setColumnWidth(0, std::max(grid_->columnWidth(0), 90));
+    grid_->scrollToTop();
     errorCount_->setText(check_.errorLabel);
     changeCount_->setText(check_.changeLabel);
     okButton_->setText(check_.okCaption);

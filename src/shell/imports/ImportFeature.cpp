@@ -230,17 +230,20 @@ bool shootImportWindows(MainWindow& w, const SaveShot& save) {
         const WorkbookBuilder tpl =
             buildTemplate(db, {QStringLiteral("姓名"), QStringLiteral("年级"), QStringLiteral("语文"),
                                QStringLiteral("数学"), QStringLiteral("班级")});
+        // Only the rows that change are kept, as the window's hint advises.
         WorkbookBuilder b;
         for (const WorkbookBuilder::Cell& c : tpl.cells()) {
+            if (c.row > 9) continue;
             QString text = c.isNumber ? QString::number(c.number) : c.text;
             // Columns: id, 姓名, 年级, 语文, 数学, 班级.
-            if (c.row == 3 && c.col == 4) text = QStringLiteral("95.5");
-            if (c.row == 4 && c.col == 5) text = QStringLiteral("abc");
-            if (c.row == 5 && c.col == 6) text = QStringLiteral("9班");
-            if (c.row == 6 && c.col == 2) text = text + QStringLiteral("晨");
-            if (c.row == 7 && c.col == 4) text = QString();
-            if (c.row == 8 && c.col == 1) text = QStringLiteral("12a");
-            if (c.row == 9 && c.col == 5) text = QStringLiteral("99");
+            if (c.row == 2 && c.col == 4) text = QStringLiteral("95.5");
+            if (c.row == 3 && c.col == 5) text = QStringLiteral("abc");
+            if (c.row == 4 && c.col == 6) text = QStringLiteral("9班");
+            if (c.row == 5 && c.col == 2) text = text + QStringLiteral("晨");
+            if (c.row == 6 && c.col == 4) text = QString();
+            if (c.row == 7 && c.col == 1) text = QStringLiteral("12a");
+            if (c.row == 8 && c.col == 5) text = QStringLiteral("99");
+            if (c.row == 9 && c.col == 6) text = QStringLiteral("2班");
             if (!text.isEmpty()) b.setText(c.row, c.col, text);
         }
         const QString path = sheets.path("修改信息.xlsx");
@@ -249,6 +252,7 @@ bool shootImportWindows(MainWindow& w, const SaveShot& save) {
         d->prepare();
         d->show();
         d->loadSheet(path);
+        d->resize(1120, 560);  // every column of the result grid in view
         ok &= save(d, QStringLiteral("batch-modify"));
         d->done(QDialog::Rejected);
     }

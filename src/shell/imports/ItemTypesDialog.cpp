@@ -136,6 +136,7 @@ void ItemTypesDialog::showSelectedItem() {
 void ItemTypesDialog::setSelectedType(int index) {
     const QList<QTableWidgetItem*> sel = list_->selectedItems();
     if (sel.isEmpty() || index < 0) return;
+    typeBox_->setCurrentIndex(index);
     QTableWidgetItem* type = list_->item(sel.first()->row(), 2);
     if (!type->text().isEmpty()) type->setText(typeBox_->itemText(index));
 }
