@@ -21,6 +21,7 @@
 #include "shell/imports/PresetImportDialog.h"
 #include "shell/imports/ReimportChoiceDialog.h"
 #include "shell/main/MainWindow.h"
+#include "shell/presets/MoveStudentDialog.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -144,6 +145,9 @@ void attachImportWindows(MainWindow& w) {
 
     if (QWidget* editor = w.findChild<QWidget*>(QStringLiteral("PresetEditor")))
         windows->connectPresetEditor(editor);
+    // 批量导入调班信息 of the move window: the preset import window for class moves.
+    if (auto* move = w.findChild<MoveStudentDialog*>())
+        QObject::connect(move, &MoveStudentDialog::importRequested, windows, &ImportWindows::importPresets);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "shell/imports/ImportDialog.h"
 #include "shell/imports/PreviewTable.h"
 #include "shell/main/MainWindow.h"
+#include "shell/presets/MoveModeDialog.h"
 
 namespace qhfb {
 
@@ -153,15 +154,16 @@ void PresetImportDialog::loadSheet(const QString& path) {
 }
 
 MoveMode PresetImportDialog::askMoveMode() {
-    if (chooseMode_) return chooseMode_();
-    // The mode chooser belongs to the move windows; it answers by its `mode` property or its result.
-    if (auto* chooser = w_.findChild<QDialog*>(QStringLiteral("MoveModeDialog"))) {
-        const int result = chooser->exec();
-        const QVariant mode = chooser->property("mode");
-        const int m = mode.isValid() ? mode.toInt() : result;
-        return m == 1 ? MoveMode::MoveOnly : m == 2 ? MoveMode::OneForOne : MoveMode::Cancelled;
+    auto* chooser = w_.findChild<MoveModeDialog*>();
+    if (!chooser) return MoveMode::Cancelled;
+    switch (chooser->choose()) {
+        case MoveModeDialog::MoveOnly:
+            return MoveMode::MoveOnly;
+        case MoveModeDialog::OneForOne:
+            return MoveMode::OneForOne;
+        default:
+            return MoveMode::Cancelled;
     }
-    return MoveMode::Cancelled;
 }
 
 void PresetImportDialog::importSheet() {

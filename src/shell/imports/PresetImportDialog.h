@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 #include "exchange/PresetSheets.h"
 
@@ -28,11 +27,6 @@ public:
     void prepare(PresetKind kind);
     void loadSheet(const QString& path);
 
-    // How a class move is carried out: 只调不换, 一换一 or cancelled. Without a chooser the mode
-    // chooser window of the main window is asked.
-    using MoveModeChooser = std::function<MoveMode()>;
-    void setMoveModeChooser(MoveModeChooser chooser) { chooseMode_ = std::move(chooser); }
-
     PresetKind kind() const { return kind_; }
     bool imported() const { return imported_; }
     const PresetSheetCheck& check() const { return check_; }
@@ -49,13 +43,13 @@ public slots:
     void done(int result) override;
 
 private:
+    // How a class move is carried out, asked in the move mode window: 只调不换, 一换一 or cancelled.
     MoveMode askMoveMode();
 
     MainWindow& w_;
     PresetKind kind_ = PresetKind::Assign;
     bool imported_ = false;
     PresetSheetCheck check_;
-    MoveModeChooser chooseMode_;
     QLineEdit* fileName_;
     QPushButton* openButton_;
     QPushButton* importButton_;

@@ -11,6 +11,8 @@
 #include "ImportTestSupport.h"
 #include "shell/imports/PresetImportDialog.h"
 #include "shell/imports/PreviewTable.h"
+#include "shell/presets/MoveModeDialog.h"
+#include "shell/presets/MoveStudentDialog.h"
 
 namespace qhfb::test {
 namespace {
@@ -89,22 +91,19 @@ TEST_F(PresetWindow, GroupWithOneFoundMemberIsDroppedAndTheOthersStored) {
 }
 
 TEST_F(PresetWindow, ClassMoveWaitsForTheModeAndCancelChangesNothing) {
-    const QString file = sheet("调班.xlsx", {cells("年级,姓名,目标班"), cells("初一,王五,2班")});
-    std::vector<MoveMode> answers{MoveMode::Cancelled, MoveMode::MoveOnly};
-    d->setMoveModeChooser([&] {
-        const MoveMode m = answers.front();
-        answers.erase(answers.begin());
-        return m;
-    });
+    auto* mode = s.w->findChild<MoveModeDialog*>();
+    ASSERT_NE(mode, nullptr);
     d->prepare(PresetKind::Move);
     d->show();
-    d->loadSheet(file);
+    d->loadSheet(sheet("调班.xlsx", {cells("年级,姓名,目标班"), cells("初一,王五,2班")}));
     ASSERT_TRUE(d->importButton()->isEnabled());
+    whenShown(mode, [&] { QTest::mouseClick(mode->cancelButton(), Qt::LeftButton); });
     QTest::mouseClick(d->importButton(), Qt::LeftButton);
     EXPECT_TRUE(d->isVisible());  // cancelled: the window stays open
     EXPECT_FALSE(d->imported());
     EXPECT_EQ(db().scalarInt(S("select ifnull(banId,0) from stu where stuId=?"), {school.wangwu}), 0);
 
+    whenShown(mode, [&] { QTest::mouseClick(mode->moveOnlyButton(), Qt::LeftButton); });
     QTest::mouseClick(d->importButton(), Qt::LeftButton);
     EXPECT_TRUE(d->imported());
     EXPECT_FALSE(d->isVisible());
@@ -112,7 +111,22 @@ TEST_F(PresetWindow, ClassMoveWaitsForTheModeAndCancelChangesNothing) {
     Database& reopened = s.w->store().db();
     EXPECT_EQ(reopened.scalarInt(S("select banId from stu where stuId=?"), {school.wangwu}), school.ban2);
     EXPECT_EQ(reopened.scalarInt(S("select changed from teshu where stuId=?"), {school.wangwu}), 1);
-    d->setMoveModeChooser({});
+}
+
+TEST_F(PresetWindow, EditorAndMoveWindowOpenItInTheirKind) {
+    auto* editor = s.w->findChild<QWidget*>(QStringLiteral("PresetEditor"));
+    auto* move = s.w->findChild<MoveStudentDialog*>();
+    ASSERT_TRUE(editor && move);
+    QStringList captions;
+    for (int i = 0; i < 2; ++i)
+        whenShown(d, [&] {
+            captions << d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+    QMetaObject::invokeMethod(editor, "importRequested", Q_ARG(int, 4));
+    emit move->importRequested(5);
+    EXPECT_EQ(captions,
+              (QStringList{presetImportCaption(PresetKind::Apart), presetImportCaption(PresetKind::Move)}));
 }
 
 // Stands in for the preset editor: asks for imports by kind and reloads its lists.
