@@ -16,6 +16,7 @@ const QString kLight = QStringLiteral("light");
 const QString kGui = QStringLiteral("guiOption");
 const QString kUpdate = QStringLiteral("update");
 const QString kFenban = QStringLiteral("fenban");
+const QString kImport = QStringLiteral("import");
 
 int readInt(const IniFile& ini, const QString& s, const QString& k, int fallback) {
     bool ok = false;
@@ -75,6 +76,7 @@ void loadIni(const QString& iniPath, const QString& programDir, Settings& s, Rec
     s.guiRight = readBool(ini, kGui, QStringLiteral("right"), d.guiRight);
     const QString host = ini.value(kUpdate, QStringLiteral("host"));
     s.updateHost = host.isEmpty() ? d.updateHost : host;
+    s.importFolder = ini.value(kImport, QStringLiteral("folder"));
 }
 
 bool saveIni(const QString& iniPath, const QString& programDir, const Settings& s,
@@ -103,6 +105,7 @@ bool saveIni(const QString& iniPath, const QString& programDir, const Settings& 
     ini.setValue(kGui, QStringLiteral("input"), boolText(s.guiInput));
     ini.setValue(kGui, QStringLiteral("right"), boolText(s.guiRight));
     ini.setValue(kUpdate, QStringLiteral("host"), s.updateHost);
+    if (!s.importFolder.isEmpty()) ini.setValue(kImport, QStringLiteral("folder"), s.importFolder);
     return ini.save(iniPath);
 }
 

@@ -29,6 +29,8 @@ struct Settings {
     bool guiRight = true;
     // [update] the server the new-version check asks; HTTPS only
     QString updateHost = QStringLiteral("https://update.invalid");
+    // [import] the folder of the last sheet an import window opened
+    QString importFolder;
 };
 
 constexpr const char* kIniFileName = "fbinfo.ini";

@@ -1,0 +1,216 @@
+#include "shell/imports/ImportDialog.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/Prompts.h"
+#include "exchange/Workbook.h"
+#include "shell/imports/ExampleSheets.h"
+#include "shell/imports/ItemTypesDialog.h"
+#include "shell/imports/PreviewTable.h"
+#include "shell/main/MainWindow.h"
+
+namespace qhfb {
+
+namespace {
+const QString kStudentCaption = QStringLiteral("导入Excel学生信息");
+const QString kClassCaption = QStringLiteral("导入Excel班级信息");
+const QString kStudentOpenTitle = QStringLiteral("导入excel学生数据");
+const QString kClassOpenTitle = QStringLiteral("导入excel班级数据");
+const QString kFileLabel = QStringLiteral("导入Excel文件:");
+const QString kImport = QStringLiteral("导入");
+const QString kReimport = QStringLiteral("重新导入");
+const QString kAppend = QStringLiteral("追加导入");
+const QString kExampleTitle = QStringLiteral("Excel表格式样（第1行为表头）");
+}  // namespace
+
+QString chooseImportSheet(MainWindow& w, const QString& title) {
+    const QString path = w.prompts().openFileName(title, kExcelOpenFilter, w.settings().importFolder);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+    rememberSheetFolder(w, path);
+    return path;
+}
+
+void rememberSheetFolder(MainWindow& w, const QString& path) {
+    w.settings().importFolder = QFileInfo(path).absolutePath();
+}
+
+ImportDialog::ImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
+    setObjectName(QStringLiteral("ImportDialog"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    types_ = new ItemTypesDialog(this);
+
+    auto* fileLabel = new QLabel(kFileLabel, this);
+    fileName_ = new QLineEdit(this);
+    fileName_->setObjectName(QStringLiteral("fileNameEdit"));
+    fileName_->setReadOnly(true);
+    fileLabel->setBuddy(fileName_);
+    openButton_ = new QPushButton(QStringLiteral("打开..."), this);
+    openButton_->setObjectName(QStringLiteral("openButton"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(fileLabel);
+    top->addWidget(fileName_, 1);
+    top->addWidget(openButton_);
+
+    preview_ = new PreviewTable(this);
+    preview_->setObjectName(QStringLiteral("previewGrid"));
+    preview_->setMinimumSize(420, 260);
+
+    auto* example = new QGroupBox(kExampleTitle, this);
+    example->setObjectName(QStringLiteral("exampleBox"));
+    studentPicture_ = new QLabel(example);
+    studentPicture_->setObjectName(QStringLiteral("studentPicture"));
+    studentPicture_->setPixmap(exampleSheetPicture(ExampleSheet::Students));
+    classPicture_ = new QLabel(example);
+    classPicture_->setObjectName(QStringLiteral("classPicture"));
+    classPicture_->setPixmap(exampleSheetPicture(ExampleSheet::Classes));
+    auto* exampleLayout = new QVBoxLayout(example);
+    exampleLayout->addWidget(studentPicture_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    exampleLayout->addWidget(classPicture_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    exampleLayout->addStretch(1);
+
+    messages_ = new QTextEdit(this);
+    messages_->setObjectName(QStringLiteral("messageList"));
+    messages_->setReadOnly(true);
+    messages_->setStyleSheet(QStringLiteral("QTextEdit { color: #d00000; }"));
+    messages_->setMinimumHeight(90);
+
+    importButton_ = new QPushButton(kImport, this);
+    importButton_->setObjectName(QStringLiteral("importButton"));
+    importButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton* b : {importButton_, cancelButton_}) b->setMinimumSize(96, 30);
+    // Enter imports (when allowed) wherever the focus is; it never re-opens the file dialog.
+    for (QPushButton* b : {openButton_, cancelButton_}) b->setAutoDefault(false);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(preview_, 1);
+    middle->addWidget(example);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(messages_, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(importButton_);
+    buttons->addWidget(cancelButton_);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(bottom);
+    setMinimumSize(860, 540);
+    resize(900, 580);
+    setTabOrder(openButton_, preview_);
+    setTabOrder(preview_, messages_);
+    setTabOrder(messages_, importButton_);
+    setTabOrder(importButton_, cancelButton_);
+
+    connect(openButton_, &QPushButton::clicked, this, &ImportDialog::openSheet);
+    connect(importButton_, &QPushButton::clicked, this, &ImportDialog::importSheet);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    prepare(Kind::Students, StudentImportMode::Reimport);
+}
+
+void ImportDialog::prepare(Kind kind, StudentImportMode mode) {
+    kind_ = kind;
+    mode_ = mode;
+    const bool students = kind == Kind::Students;
+    setWindowTitle(students ? kStudentCaption : kClassCaption);
+    if (students && w_.store().isOpen() && w_.store().hasStudentTable())
+        importButton_->setText(mode == StudentImportMode::Append ? kAppend : kReimport);
+    else
+        importButton_->setText(kImport);
+    studentPicture_->setVisible(students);
+    classPicture_->setVisible(!students);
+    students_ = StudentSheetCheck{};
+    classes_ = ClassSheetCheck{};
+    preview_->setGrid(PreviewGrid{});
+    fileName_->clear();
+    messages_->clear();
+    importButton_->setEnabled(false);
+    openButton_->setFocus();
+}
+
+int ImportDialog::run(Kind kind, StudentImportMode mode, const QString& path) {
+    prepare(kind, mode);
+    if (!path.isEmpty()) QTimer::singleShot(0, this, [this, path] { loadSheet(path); });
+    return exec();
+}
+
+void ImportDialog::openSheet() {
+    const QString path = chooseImportSheet(w_, kind_ == Kind::Students ? kStudentOpenTitle : kClassOpenTitle);
+    if (!path.isEmpty()) loadSheet(path);
+}
+
+void ImportDialog::resetGrid() {
+    preview_->clearGrid();
+    messages_->clear();
+}
+
+void ImportDialog::showMessages(const QStringList& messages) {
+    messages_->setPlainText(messages.join(QLatin1Char('\n')));
+}
+
+void ImportDialog::loadSheet(const QString& path) {
+    importButton_->setEnabled(false);
+    students_ = StudentSheetCheck{};
+    classes_ = ClassSheetCheck{};
+    resetGrid();
+    fileName_->setText(path);
+    rememberSheetFolder(w_, path);
+    if (!w_.store().isOpen()) return;
+    SheetData sheet;
+    if (!openImportSheet(path, w_.prompts(), &sheet)) return;
+    Database& db = w_.store().db();
+    if (kind_ == Kind::Classes) {
+        classes_ = checkClassSheet(sheet, db, w_.prompts());
+        showMessages(classes_.messages);
+        if (!classes_.headersFound) return;
+        preview_->setGrid(classes_.preview);
+        importButton_->setEnabled(classes_.importable);
+        return;
+    }
+    const TypingDecision decide = [this](std::vector<ItemTyping>& items) { return types_->decide(items); };
+    students_ = checkStudentSheet(sheet, db, mode_, w_.prompts(), decide);
+    mode_ = students_.mode;
+    showMessages(students_.messages);
+    if (!students_.ok) return;
+    preview_->setGrid(students_.preview);
+    importButton_->setEnabled(true);
+}
+
+void ImportDialog::importSheet() {
+    if (!importButton_->isEnabled() || !w_.store().isOpen()) return;
+    Database& db = w_.store().db();
+    if (kind_ == Kind::Classes) {
+        if (!storeClasses(db, classes_)) return;
+        w_.reopenTask();
+        accept();
+        return;
+    }
+    const int stored = storeStudents(db, students_, w_.prompts());
+    w_.reopenTask();
+    if (stored < 0) {
+        // The table could not be made: the task stays as it was and the window stays open.
+        importButton_->setEnabled(false);
+        return;
+    }
+    accept();
+}
+
+void ImportDialog::done(int result) {
+    students_ = StudentSheetCheck{};
+    classes_ = ClassSheetCheck{};
+    resetGrid();
+    QDialog::done(result);
+}
+
+}  // namespace qhfb

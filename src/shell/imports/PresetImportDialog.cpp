@@ -1,0 +1,193 @@
+#include "shell/imports/PresetImportDialog.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "common/Prompts.h"
+#include "exchange/Workbook.h"
+#include "shell/imports/ExampleSheets.h"
+#include "shell/imports/ImportDialog.h"
+#include "shell/imports/PreviewTable.h"
+#include "shell/main/MainWindow.h"
+#include "shell/presets/MoveModeDialog.h"
+
+namespace qhfb {
+
+namespace {
+const QString kFileLabel = QStringLiteral("导入Excel文件:");
+const QString kExampleTitle = QStringLiteral("Excel表格式样（第1行为表头）");
+
+ExampleSheet exampleOf(PresetKind kind) {
+    switch (kind) {
+        case PresetKind::Assign:
+            return ExampleSheet::Assign;
+        case PresetKind::Exclude:
+            return ExampleSheet::Exclude;
+        case PresetKind::Together:
+            return ExampleSheet::Together;
+        case PresetKind::Apart:
+            return ExampleSheet::Apart;
+        case PresetKind::Move:
+            return ExampleSheet::Move;
+        case PresetKind::HoldBack:
+            return ExampleSheet::HoldBack;
+    }
+    return ExampleSheet::Assign;
+}
+}  // namespace
+
+PresetImportDialog::PresetImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
+    setObjectName(QStringLiteral("PresetImportDialog"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* fileLabel = new QLabel(kFileLabel, this);
+    fileName_ = new QLineEdit(this);
+    fileName_->setObjectName(QStringLiteral("fileNameEdit"));
+    fileName_->setReadOnly(true);
+    fileLabel->setBuddy(fileName_);
+    openButton_ = new QPushButton(QStringLiteral("打开..."), this);
+    openButton_->setObjectName(QStringLiteral("openButton"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(fileLabel);
+    top->addWidget(fileName_, 1);
+    top->addWidget(openButton_);
+
+    preview_ = new PreviewTable(this);
+    preview_->setObjectName(QStringLiteral("previewGrid"));
+    preview_->setMinimumSize(400, 240);
+    auto* example = new QGroupBox(kExampleTitle, this);
+    example->setObjectName(QStringLiteral("exampleBox"));
+    picture_ = new QLabel(example);
+    picture_->setObjectName(QStringLiteral("examplePicture"));
+    auto* exampleLayout = new QVBoxLayout(example);
+    exampleLayout->addWidget(picture_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    exampleLayout->addStretch(1);
+    example->setMinimumWidth(exampleSheetPicture(ExampleSheet::Together).width() + 24);
+
+    messages_ = new QTextEdit(this);
+    messages_->setObjectName(QStringLiteral("messageList"));
+    messages_->setReadOnly(true);
+    messages_->setStyleSheet(QStringLiteral("QTextEdit { color: #d00000; }"));
+    messages_->setMinimumHeight(90);
+    importButton_ = new QPushButton(QStringLiteral("导入"), this);
+    importButton_->setObjectName(QStringLiteral("importButton"));
+    importButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton* b : {importButton_, cancelButton_}) b->setMinimumSize(96, 30);
+    // Enter imports (when allowed) wherever the focus is; it never re-opens the file dialog.
+    for (QPushButton* b : {openButton_, cancelButton_}) b->setAutoDefault(false);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(preview_, 1);
+    middle->addWidget(example);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(messages_, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(importButton_);
+    buttons->addWidget(cancelButton_);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(bottom);
+    setMinimumSize(820, 520);
+    resize(860, 560);
+    setTabOrder(openButton_, preview_);
+    setTabOrder(preview_, messages_);
+    setTabOrder(messages_, importButton_);
+    setTabOrder(importButton_, cancelButton_);
+
+    connect(openButton_, &QPushButton::clicked, this, &PresetImportDialog::openSheet);
+    connect(importButton_, &QPushButton::clicked, this, &PresetImportDialog::importSheet);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    prepare(PresetKind::Assign);
+}
+
+void PresetImportDialog::prepare(PresetKind kind) {
+    kind_ = kind;
+    imported_ = false;
+    check_ = PresetSheetCheck{};
+    check_.kind = kind;
+    setWindowTitle(presetImportCaption(kind));
+    picture_->setPixmap(exampleSheetPicture(exampleOf(kind)));
+    preview_->setGrid(PreviewGrid{});
+    fileName_->clear();
+    messages_->clear();
+    importButton_->setEnabled(false);
+    openButton_->setFocus();
+}
+
+bool PresetImportDialog::run(PresetKind kind) {
+    prepare(kind);
+    exec();
+    return imported_;
+}
+
+void PresetImportDialog::openSheet() {
+    const QString path = chooseImportSheet(w_, presetOpenTitle(kind_));
+    if (!path.isEmpty()) loadSheet(path);
+}
+
+void PresetImportDialog::loadSheet(const QString& path) {
+    importButton_->setEnabled(false);
+    check_ = PresetSheetCheck{};
+    check_.kind = kind_;
+    preview_->clearGrid();
+    messages_->clear();
+    fileName_->setText(path);
+    rememberSheetFolder(w_, path);
+    if (!w_.store().isOpen()) return;
+    SheetData sheet;
+    if (!openImportSheet(path, w_.prompts(), &sheet)) return;
+    check_ = checkPresetSheet(sheet, w_.store().db(), kind_, w_.prompts());
+    messages_->setPlainText(check_.messages.join(QLatin1Char('\n')));
+    if (!check_.preview.titles.isEmpty()) preview_->setGrid(check_.preview);
+    importButton_->setEnabled(check_.importable);
+}
+
+MoveMode PresetImportDialog::askMoveMode() {
+    auto* chooser = w_.findChild<MoveModeDialog*>();
+    if (!chooser) return MoveMode::Cancelled;
+    switch (chooser->choose()) {
+        case MoveModeDialog::MoveOnly:
+            return MoveMode::MoveOnly;
+        case MoveModeDialog::OneForOne:
+            return MoveMode::OneForOne;
+        default:
+            return MoveMode::Cancelled;
+    }
+}
+
+void PresetImportDialog::importSheet() {
+    if (!importButton_->isEnabled() || !check_.importable || !w_.store().isOpen()) return;
+    Database& db = w_.store().db();
+    if (kind_ == PresetKind::Move) {
+        const MoveMode mode = askMoveMode();
+        if (mode == MoveMode::Cancelled) return;  // the window stays open
+        if (!applyClassMoves(db, check_, mode, w_.prompts())) return;
+        w_.reopenTask();
+    } else {
+        if (!storePresets(db, check_)) return;
+        w_.workingSet().loadStuTeshu(db);
+    }
+    imported_ = true;
+    accept();
+}
+
+void PresetImportDialog::done(int result) {
+    check_ = PresetSheetCheck{};
+    check_.kind = kind_;
+    preview_->clearGrid();
+    messages_->clear();
+    QDialog::done(result);
+}
+
+}  // namespace qhfb
