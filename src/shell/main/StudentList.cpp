@@ -157,16 +157,13 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
     footer_ = new ListFooter(view_, model_, this);
     layout->addWidget(footer_);
 
-    // Title clicks cycle the sort marker: ascending, then descending.
+    // A title click has cycled the sort marker already (the header does that, ascending first);
+    // the list follows the marker.
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
-        QHeaderView* h = view_->horizontalHeader();
-        const Qt::SortOrder order =
-            (h->sortIndicatorSection() == c && h->sortIndicatorOrder() == Qt::AscendingOrder)
-                ? Qt::DescendingOrder
-                : Qt::AscendingOrder;
+        const QHeaderView* h = view_->horizontalHeader();
+        if (h->sortIndicatorSection() != c) return;
         const int stu = model_->stuId(currentRow());
-        h->setSortIndicator(c, order);
-        model_->sort(c, order);
+        model_->sort(c, h->sortIndicatorOrder());
         view_->syncFrozen();
         if (stu) setCurrentRow(model_->rowOfStudent(stu));
     });
