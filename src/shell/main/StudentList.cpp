@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,6 +38,8 @@ constexpr int kRowHeight = 25;
 constexpr int kMinWidth = 35;
 constexpr int kNameWidth = 70;
 constexpr int kDefaultWidth = 80;
+constexpr int kMaxNewWidth = 200;
+constexpr int kCellPadding = 16;
 constexpr quint32 kFooterColor = 14344935;
 constexpr quint32 kAlternateColor = 15792635;
 
@@ -419,13 +422,16 @@ void StudentList::layoutColumns() {
         if (c == StudentListModel::ColGrade) hidden = kind >= 1;
         if (c == StudentListModel::ColClass) hidden = kind >= 2;
         view_->setColumnHidden(c, hidden);
+        // Every layout gives every column its width afresh, hidden ones too (they keep it for when
+        // they show again): a saved width, else the width of a new column. Nothing is taken over
+        // from the last scope or the last task.
         const QString title = model_->columnTitle(c);
         if (widths_.contains(title))
             view_->setColumnWidth(c, widths_.value(title));
         else if (c == StudentListModel::ColName)
             view_->setColumnWidth(c, kNameWidth);
-        else if (view_->columnWidth(c) < kMinWidth)
-            view_->setColumnWidth(c, kMinWidth);
+        else
+            view_->setColumnWidth(c, std::max(newColumnWidth(c), kMinWidth));
     }
     const QHeaderView* h = view_->horizontalHeader();
     if (h->sortIndicatorSection() >= model_->columnCount())
@@ -433,6 +439,22 @@ void StudentList::layoutColumns() {
     view_->syncFrozen();
     footer_->update();
     suppressWidths_ = wasSuppressed;
+}
+
+int StudentList::newColumnWidth(int column) const {
+    if (column != StudentListModel::ColGrade && column != StudentListModel::ColClass) return kDefaultWidth;
+    // Grade and class names are short texts of up to ten characters: wide enough for the longest.
+    const QFontMetrics fm(view_->font());
+    int widest = 0;
+    QSet<QString> seen;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const QString text = model_->data(model_->index(r, column)).toString();
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            widest = std::max(widest, fm.horizontalAdvance(text));
+        }
+    }
+    return std::clamp(widest + kCellPadding, kDefaultWidth, kMaxNewWidth);
 }
 
 std::vector<bool> StudentList::visibleColumns() const {

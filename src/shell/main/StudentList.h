@@ -96,6 +96,8 @@ private:
     void buildContextMenu();
     void applyDeleteCommand();
     void onSectionResized();
+    // Width of a column without a saved width.
+    int newColumnWidth(int column) const;
     void onDoubleClicked(const QModelIndex& index);
 
     TaskStore& store_;

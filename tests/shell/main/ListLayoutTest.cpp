@@ -1,0 +1,82 @@
+// The student list and the main window as laid out on screen: column widths, the footer, the
+// smallest window size.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "ShellTestSupport.h"
+#include "shell/FrozenTableView.h"
+#include "shell/main/ClassTree.h"
+#include "shell/main/StudentList.h"
+#include "shell/main/StudentListModel.h"
+
+namespace qhfb::test {
+namespace {
+
+void renameClass(const School& school, int banid, const QString& name) {
+    TaskStore store;
+    ASSERT_TRUE(store.loadDataFile(school.fx.path()).ok());
+    store.db().exec(QStringLiteral("update ban set banName=? where banid=?"), {name, banid});
+    store.closeData();
+}
+
+struct Opened {
+    School school;
+    TempDir program;
+    Shell s{program.root()};
+    StudentList* list = nullptr;
+    StudentListModel* model = nullptr;
+    explicit Opened(const QString& longClassName = QString()) {
+        if (!longClassName.isEmpty()) renameClass(school, school.ban2, longClassName);
+        EXPECT_TRUE(s.w->openTask(school.fx.path()));
+        list = s.w->studentList();
+        model = list->model();
+    }
+    void select(int kind, int id) { s.w->classTree()->selectNode(s.w->classTree()->indexOf(kind, id)); }
+    int width(int column) const { return list->view()->columnWidth(column); }
+    int width(const QString& title) const { return width(model->columnOf(title)); }
+};
+
+TEST(ListWidths, GradeAndClassKeepTheirWidthsAcrossScopes) {
+    const QString longName = QStringLiteral("实验班ABCDEFG");
+    Opened o(longName);
+    o.select(0, 0);
+    const int grade = o.width(StudentListModel::ColGrade), cls = o.width(StudentListModel::ColClass);
+    EXPECT_GE(grade, 80);
+    EXPECT_GT(cls, QFontMetrics(o.list->view()->font()).horizontalAdvance(longName));  // not cut
+    for (auto node : {std::pair{2, o.school.ban1}, std::pair{1, o.school.chuyi},
+                      std::pair{3, -o.school.chuyi}, std::pair{0, 0}}) {
+        o.select(node.first, node.second);
+        if (node.first == 0) {
+            EXPECT_EQ(o.width(StudentListModel::ColGrade), grade);
+            EXPECT_EQ(o.width(StudentListModel::ColClass), cls);
+        }
+    }
+    EXPECT_EQ(o.width(StudentListModel::ColName), 70);
+}
+
+TEST(ListWidths, EachTaskShowsItsOwnWidths) {
+    Opened first;
+    first.select(0, 0);
+    first.list->view()->horizontalHeader()->resizeSection(first.model->columnOf(QStringLiteral("语文")), 150);
+    EXPECT_EQ(first.width(QStringLiteral("语文")), 150);
+
+    // Another task without saved widths, opened in the same window.
+    School other;
+    ASSERT_TRUE(first.s.w->openTask(other.fx.path()));
+    EXPECT_EQ(first.width(QStringLiteral("语文")), 80);
+    EXPECT_EQ(first.width(StudentListModel::ColName), 70);
+    // And back: the first task's own widths.
+    ASSERT_TRUE(first.s.w->openTask(first.school.fx.path()));
+    EXPECT_EQ(first.width(QStringLiteral("语文")), 150);
+}
+
+}  // namespace
+}  // namespace qhfb::test
