@@ -86,34 +86,47 @@ ListFooter::ListFooter(FrozenTableView* view, StudentListModel* model, QWidget* 
 
 QSize ListFooter::sizeHint() const { return {100, kRowHeight}; }
 
+QList<ListFooter::Cell> ListFooter::cells() const {
+    QList<Cell> out;
+    const int x0 =
+        view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    QFont f = font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    const QHeaderView* header = view_->horizontalHeader();
+    int x = x0;
+    for (int c = 0; c < view_->frozenCount() && c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const QString text = model_->footerText(c);
+        if (!text.isEmpty()) out.push_back({c, QRect(x, 0, header->sectionSize(c), height()), text});
+        x += header->sectionSize(c);
+    }
+    // A scrolling column's text shows only when the whole text is in view: right of the frozen
+    // columns and inside its own column. Never a fragment, as the cells above it show none.
+    const int frozenEdge = x0 + view_->frozenWidth();
+    for (int c = view_->frozenCount(); c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const QString text = model_->footerText(c);
+        if (text.isEmpty()) continue;
+        const QRect rect(x0 + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
+        const int textWidth = fm.horizontalAdvance(text);
+        const int textLeft = rect.left() + (rect.width() - textWidth) / 2;
+        if (textWidth > rect.width() || textLeft < frozenEdge || rect.left() > width()) continue;
+        out.push_back({c, rect, text});
+    }
+    return out;
+}
+
 void ListFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), StudentListModel::fromBgr(kFooterColor));
     p.setPen(QColor(0x90, 0x98, 0xa8));
     p.drawLine(0, 0, width(), 0);
-    const int x0 =
-        view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));
-    const QHeaderView* header = view_->horizontalHeader();
-    auto drawColumn = [&](int c, int x) {
-        const QString text = model_->footerText(c);
-        if (!text.isEmpty()) p.drawText(QRect(x, 0, header->sectionSize(c), height()), Qt::AlignCenter, text);
-    };
-    const int frozen = view_->frozenWidth();
-    p.save();
-    p.setClipRect(QRect(x0 + frozen, 0, width(), height()));
-    for (int c = view_->frozenCount(); c < model_->columnCount(); ++c)
-        if (!view_->isColumnHidden(c)) drawColumn(c, x0 + header->sectionViewportPosition(c));
-    p.restore();
-    int x = x0;
-    for (int c = 0; c < view_->frozenCount() && c < model_->columnCount(); ++c) {
-        if (view_->isColumnHidden(c)) continue;
-        drawColumn(c, x);
-        x += header->sectionSize(c);
-    }
+    for (const Cell& cell : cells()) p.drawText(cell.rect, Qt::AlignCenter, cell.text);
 }
 
 StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts, QWidget* parent)

@@ -78,5 +78,46 @@ TEST(ListWidths, EachTaskShowsItsOwnWidths) {
     EXPECT_EQ(first.width(QStringLiteral("语文")), 150);
 }
 
+TEST(ListFooter, AScoreColumnHalfUnderTheFrozenColumnsShowsNoFragment) {
+    Opened o;
+    o.select(0, 0);
+    FrozenTableView* view = o.list->view();
+    const int yuwen = o.model->columnOf(QStringLiteral("语文"));
+    QHeaderView* header = view->horizontalHeader();
+    for (int c = yuwen; c < o.model->columnCount(); ++c) header->resizeSection(c, 500);
+    QApplication::processEvents();
+    ListFooter* footer = o.list->footer();
+    const int frozenEdge = view->frameWidth() + view->frozenWidth();
+    auto shown = [&](int column) {
+        for (const ListFooter::Cell& cell : footer->cells())
+            if (cell.column == column) return true;
+        return false;
+    };
+    ASSERT_TRUE(shown(yuwen));
+    // Scroll 语文 (500 wide, its average in the middle) in under the frozen columns: its text shows
+    // while all of it is in view, and not at all once any of it is hidden.
+    const struct {
+        int hidden;  // pixels of 语文 under the frozen columns
+        bool shown;
+    } cases[] = {{100, true}, {200, true}, {240, false}, {250, false}, {265, false}, {300, false}, {480, false}};
+    for (const auto& c : cases) {
+        view->horizontalScrollBar()->setValue(header->sectionPosition(yuwen) - view->frozenWidth() + c.hidden);
+        QApplication::processEvents();
+        ASSERT_EQ(header->sectionViewportPosition(yuwen), view->frozenWidth() - c.hidden);
+        EXPECT_EQ(shown(yuwen), c.shown) << c.hidden;
+        QFont bold = footer->font();
+        bold.setBold(true);
+        for (const ListFooter::Cell& cell : footer->cells()) {
+            if (cell.column < StudentListModel::kFrozenColumns) continue;
+            const int textWidth = QFontMetrics(bold).horizontalAdvance(cell.text);
+            EXPECT_GE(cell.rect.center().x() - textWidth / 2 + 1, frozenEdge) << cell.column;
+        }
+    }
+    view->horizontalScrollBar()->setValue(header->sectionPosition(yuwen) - view->frozenWidth());
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(yuwen));  // wholly in view again
+    EXPECT_EQ(footer->cells().first().text, QStringLiteral("平均"));
+}
+
 }  // namespace
 }  // namespace qhfb::test
