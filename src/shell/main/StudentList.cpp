@@ -22,6 +22,7 @@
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
 #include "settings/Settings.h"
+#include "shell/FlowLayout.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
 #include "taskstore/TaskStore.h"
@@ -221,13 +222,19 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
 void StudentList::buildToolbar() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlStuTop2"));
-    // Two rows: modes, find and highlight above; the commands on the students below.
-    auto* rows = new QVBoxLayout(toolbar_);
-    rows->setContentsMargins(6, 4, 6, 4);
-    rows->setSpacing(4);
-    auto* h = new QHBoxLayout;
-    h->setSpacing(6);
-    rows->addLayout(h);
+    // Groups of controls that belong together (modes, find, highlight, commands, scope, output)
+    // flow from left to right and wrap onto more rows when the list is narrow.
+    auto* flow = new FlowLayout(toolbar_);
+    flow->setContentsMargins(6, 4, 6, 4);
+    QHBoxLayout* h = nullptr;
+    auto group = [&] {
+        auto* g = new QWidget(toolbar_);
+        h = new QHBoxLayout(g);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        flow->addWidget(g);
+    };
+    group();
 
     rbMode1_ = new QRadioButton(QStringLiteral("↖选择模式"), toolbar_);
     rbMode1_->setObjectName(QStringLiteral("rbMode1"));
@@ -240,13 +247,14 @@ void StudentList::buildToolbar() {
     connect(rbMode1_, &QRadioButton::toggled, this, [this](bool) { setEditMode(rbMode2_->isChecked()); });
     h->addWidget(rbMode1_);
     h->addWidget(rbMode2_);
-    h->addSpacing(10);
 
+    group();
     h->addWidget(new QLabel(QStringLiteral("查找学生:"), toolbar_));
     edtFnStu_ = new QLineEdit(toolbar_);
     edtFnStu_->setObjectName(QStringLiteral("edtFnStu"));
     edtFnStu_->setPlaceholderText(QStringLiteral("输入姓名或拼音首个字母"));
-    edtFnStu_->setFixedWidth(150);
+    edtFnStu_->setMinimumWidth(90);
+    edtFnStu_->setMaximumWidth(150);
     h->addWidget(edtFnStu_);
     btnFnStu_ = new QPushButton(QStringLiteral("查找 ←┘"), toolbar_);
     btnFnStu_->setObjectName(QStringLiteral("btnFnStu"));
@@ -254,7 +262,8 @@ void StudentList::buildToolbar() {
     h->addWidget(btnFnStu_);
     connect(btnFnStu_, &QPushButton::clicked, this, [this] { findStudent(edtFnStu_->text()); });
     connect(edtFnStu_, &QLineEdit::returnPressed, this, [this] { findStudent(edtFnStu_->text()); });
-    h->addSpacing(10);
+
+    group();
 
     label4_ = new QLabel(QStringLiteral("<u>高亮预设学生:</u>"), toolbar_);
     label4_->setObjectName(QStringLiteral("Label4"));
@@ -268,10 +277,8 @@ void StudentList::buildToolbar() {
         emit rebuildRequested();
     });
     h->addWidget(imgLight_);
-    h->addStretch(1);
-    h = new QHBoxLayout;
-    h->setSpacing(6);
-    rows->addLayout(h);
+
+    group();
 
     // The manual move opens from here once its window exists.
     btnChnStu_ = new QPushButton(QStringLiteral("调班"), toolbar_);
@@ -283,7 +290,8 @@ void StudentList::buildToolbar() {
     btnDel_->setObjectName(QStringLiteral("btnDel"));
     connect(btnDel_, &QPushButton::clicked, this, &StudentList::deleteOrRestore);
     h->addWidget(btnDel_);
-    h->addSpacing(10);
+
+    group();
 
     rbZc_ = new QRadioButton(QStringLiteral("在校生"), toolbar_);
     rbZc_->setObjectName(QStringLiteral("rbZc"));
@@ -297,7 +305,8 @@ void StudentList::buildToolbar() {
     connect(rbDel_, &QRadioButton::clicked, this, [this] { emit rebuildRequested(); });
     h->addWidget(rbZc_);
     h->addWidget(rbDel_);
-    h->addStretch(1);
+
+    group();
 
     auto* btnOut = new QPushButton(QStringLiteral("导出"), toolbar_);
     btnOut->setObjectName(QStringLiteral("btnOut"));

@@ -119,5 +119,77 @@ TEST(ListFooter, AScoreColumnHalfUnderTheFrozenColumnsShowsNoFragment) {
     EXPECT_EQ(footer->cells().first().text, QStringLiteral("平均"));
 }
 
+// Where the widgets of a window would overlap or be cut: siblings in one layout that overlap, and
+// buttons, labels and edits smaller than they need. Scroll areas and item views are left out.
+bool managedBy(const QLayout* layout, const QWidget* w) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && managedBy(item->layout(), w))) return true;
+    }
+    return false;
+}
+
+QStringList layoutProblems(QWidget* root) {
+    QStringList problems;
+    auto name = [](const QWidget* w) {
+        QString n =
+            w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        if (auto* b = qobject_cast<const QAbstractButton*>(w)) n += QLatin1Char(' ') + b->text();
+        if (auto* l = qobject_cast<const QLabel*>(w)) n += QLatin1Char(' ') + l->text();
+        return n;
+    };
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (!w->isVisibleTo(root) || w->window() != root) continue;
+        bool inScrollArea = false;
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(p)) inScrollArea = true;
+        if (inScrollArea) continue;
+        const bool needsRoom = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                               (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->wordWrap() &&
+                                !static_cast<QLabel*>(w)->text().isEmpty());
+        QSize need = w->minimumSizeHint();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            // A button needs room for its text (and icon), not the style's preferred minimum width.
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            need.setWidth(std::min(need.width(), b->fontMetrics().horizontalAdvance(b->text()) + icon + 6));
+        }
+        const bool fixedByDesign = w->minimumSize() == w->maximumSize();
+        if (needsRoom && !fixedByDesign && (w->width() < need.width() || w->height() < need.height()))
+            problems << QStringLiteral("%1 is %2x%3, needs %4x%5")
+                            .arg(name(w))
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(need.width())
+                            .arg(need.height());
+        QWidget* parent = w->parentWidget();
+        if (!parent || !managedBy(parent->layout(), w)) continue;
+        if (!parent->rect().contains(w->geometry()))
+            problems << name(w) + QStringLiteral(" reaches outside ") + name(parent);
+        for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other < w && other->isVisibleTo(root) && managedBy(parent->layout(), other) &&
+                other->geometry().intersects(w->geometry()))
+                problems << name(w) + QStringLiteral(" overlaps ") + name(other);
+    }
+    return problems;
+}
+
+TEST(MainWindowSize, NothingOverlapsOrIsCutFromTheSmallestSizeUp) {
+    Opened o;
+    o.select(0, 0);
+    MainWindow* w = o.s.w.get();
+    EXPECT_LE(w->minimumWidth(), 800);
+    EXPECT_LE(w->minimumHeight(), 500);
+    w->resize(500, 350);  // as small as a user can drag it
+    EXPECT_EQ(w->size(), w->minimumSize());
+    for (const QSize size : {w->minimumSize(), QSize(800, 500), QSize(1000, 600), QSize(1366, 768)}) {
+        w->resize(size);
+        QApplication::processEvents();
+        const QStringList problems = layoutProblems(w);
+        EXPECT_TRUE(problems.isEmpty()) << size.width() << "x" << size.height() << ":\n"
+                                        << problems.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace qhfb::test
