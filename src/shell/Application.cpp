@@ -1,9 +1,11 @@
 #include "shell/Application.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QStringList>
 #include <QTimer>
 
+#include "shell/ApplicationSetup.h"
 #include "shell/Screenshots.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/VersionCheck.h"
@@ -20,6 +22,8 @@ int runApplication(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
     QApplication::setApplicationDisplayName(kAppTitle);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installQtTranslations(app);
     if (shots >= 0) {
         if (shots + 1 >= args.size()) return 2;
         return saveScreenshots(args.at(shots + 1));

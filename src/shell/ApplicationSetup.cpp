@@ -1,0 +1,26 @@
+#include "shell/ApplicationSetup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace qhfb {
+
+bool installQtTranslations(QApplication& app) {
+    // Qt's own texts come from the distribution's Qt translations; a copy beside the program
+    // (a packaged build) wins.
+    const QStringList folders{QApplication::applicationDirPath() + QStringLiteral("/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            QApplication::installTranslator(translator);
+            return true;
+        }
+        delete translator;
+    }
+    return false;
+}
+
+}  // namespace qhfb
