@@ -1,7 +1,6 @@
 #include "shell/Application.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,10 +19,7 @@ int runApplication(int argc, char** argv) {
     if (shots >= 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
-    QApplication::setApplicationDisplayName(kAppTitle);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    installQtTranslations(app);
+    setUpApplication(app);
     if (shots >= 0) {
         if (shots + 1 >= args.size()) return 2;
         return saveScreenshots(args.at(shots + 1));

@@ -23,4 +23,10 @@ bool installQtTranslations(QApplication& app) {
     return false;
 }
 
+void setUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installQtTranslations(app);
+}
+
 }  // namespace qhfb

@@ -60,5 +60,20 @@ TEST(ChineseTexts, MessageBoxesAndFileDialogsSpeakChinese) {
     for (QAbstractButton* b : box->buttons()) EXPECT_TRUE(hasChinese(b->text())) << b->text().toStdString();
 }
 
+TEST(ChineseTexts, TheTitleIsTheProgramAndThePathWithNothingAfter) {
+    setUpApplication(*qApp);
+    School school;
+    TempDir program;
+    Shell s(program.root());
+    ASSERT_TRUE(s.w->openTask(school.fx.path()));
+    EXPECT_EQ(s.w->windowTitle(), QStringLiteral("青禾分班   (") + school.fx.path() + QLatin1Char(')'));
+    // Qt appends an application display name of the program's own to every window title; the
+    // program sets none, so the display name is only the application name.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(name);
+}
+
 }  // namespace
 }  // namespace qhfb::test
