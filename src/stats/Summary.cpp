@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 
+#include "common/TextHelpers.h"
 #include "stats/StatsSql.h"
 #include "taskstore/Database.h"
 
@@ -92,7 +93,7 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
             bans << q.intValue(0);
         for (const int b : bans) {
             QString t = texts.value(b);
-            if (t.size() > kDistributionMax) t = t.left(kDistributionMax) + QStringLiteral("...");
+            if (charCount(t) > kDistributionMax) t = leftChars(t, kDistributionMax) + QStringLiteral("...");
             db.exec(QStringLiteral("update main.\"temp\" set %1=? where banid=?").arg(col), {t, b});
         }
     }

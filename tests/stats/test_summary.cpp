@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "School.h"
+#include "common/TextHelpers.h"
 #include "stats/Summary.h"
 
 using namespace qhfb;
@@ -131,6 +132,34 @@ TEST_F(Summary, AfterARunOfEveryGradeTheSummaryOpensForTheWholeSchool) {
     EXPECT_EQ(ReShowBd(s.db(), some).table.rowCount(), 1);
     // The toggle switches to the whole school and back.
     EXPECT_EQ(ReShowBd(s.db(), {true, some.grades}).table.rowCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SummaryCut, TheCutNeverSplitsACharacterOutsideTheBasicPlane) {
+    School s;
+    // "a2345678:1 " then "v001😀:1 ", "v002😀:1 " ...: the 250th UTF-16 unit is the first half of an emoji.
+    QString whole;
+    QStringList values{QStringLiteral("a2345678")};
+    for (int i = 1; i <= 40; ++i) values << QStringLiteral("v%1😀").arg(i, 3, 10, QLatin1Char('0'));
+    for (const QString& v : values) {
+        s.add(QStringLiteral("生") + v, QStringLiteral("初一"), QStringLiteral("男"), 800, QVariant(), 0, v,
+              s.b1);
+        whole += v + QStringLiteral(":1 ");
+    }
+    ASSERT_TRUE(whole.at(249).isHighSurrogate());  // the fixture shows the fault of a cut by units
+    const SummaryResult r = ReShowBd(s.db(), SummaryMode::school());
+    ASSERT_TRUE(r.ok);
+    const QString cut = r.table.text(0, r.table.column(QStringLiteral("特长")));
+    EXPECT_EQ(cut, leftChars(whole, 250) + QStringLiteral("..."));
+    EXPECT_EQ(charCount(cut), 253);
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        if (cut.at(i).isHighSurrogate()) {
+            EXPECT_TRUE(i + 1 < cut.size() && cut.at(i + 1).isLowSurrogate());
+        }
+    }
 }
 
 }  // namespace
