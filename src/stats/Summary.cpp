@@ -43,7 +43,8 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
     QString cols;
     for (const Counted& it : items) {
         if (it.score)
-            cols += QStringLiteral(", round(avg(stu.%1)/10.0,3) as %2")
+            // Rounded below, halves to even like every other average of the program.
+            cols += QStringLiteral(", avg(stu.%1) as %2")
                         .arg(quoteId(it.name), quoteId(it.name + QStringLiteral("均")));
         else
             cols += QStringLiteral(", '%1' as %2").arg(kPlaceholder, quoteId(it.name));
@@ -71,6 +72,23 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
                 cols + QStringLiteral(" from stu left join ban on stu.banId=ban.banId") + filter +
                 QStringLiteral(" group by stu.banId order by min(ban.jiid), stu.banid"),
             binds);
+
+    // Averages to three decimals from the exact sums of stored tenths.
+    for (const Counted& it : items) {
+        if (!it.score) continue;
+        const QString x = QStringLiteral("stu.") + quoteId(it.name);
+        std::vector<std::pair<int, QVariant>> averages;
+        for (Query q = db.query(QStringLiteral("select stu.banid, sum(%1), count(%1) from stu where "
+                                               "(stu.banid in (select banid from main.\"temp\")) and ")
+                                    .arg(x) +
+                                kInSchool + QStringLiteral(" group by stu.banid"));
+             q.next();)
+            averages.emplace_back(q.intValue(0), tenthsAverage(q.value(1), q.intValue(2), 3));
+        for (const auto& [ban, avg] : averages)
+            db.exec(QStringLiteral("update main.\"temp\" set %1=? where banid=?")
+                        .arg(quoteId(it.name + QStringLiteral("均"))),
+                    {avg, ban});
+    }
 
     // Distribution texts: "value:count " per class, values in the database's value order.
     for (size_t k = 0; k < items.size(); ++k) {

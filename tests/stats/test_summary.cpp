@@ -138,6 +138,27 @@ TEST_F(Summary, AfterARunOfEveryGradeTheSummaryOpensForTheWholeSchool) {
 
 namespace {
 
+TEST(SummaryAverages, HalvesRoundToEvenAtThreeDecimals) {
+    // Eight students whose stored tenths add up to `sum`: the average is sum / 80, a multiple of
+    // 0.0125, so every case sits exactly on a half at the third decimal.
+    const struct {
+        int sum;
+        const char* average;
+    } cases[] = {{6001, "75.012"}, {6003, "75.038"}, {6005, "75.062"}, {6007, "75.088"},
+                 {6000, "75"},     {6004, "75.05"},  {7999, "99.988"}, {1, "0.012"}};
+    for (const auto& c : cases) {
+        School s;
+        for (int i = 0; i < 8; ++i)
+            s.add(QStringLiteral("生%1").arg(i), QStringLiteral("初一"), QStringLiteral("男"),
+                  i == 0 ? c.sum - 7 * (c.sum / 8) : c.sum / 8, QVariant(), 0, QString(), s.b2);
+        const SummaryResult r = ReShowBd(s.db(), SummaryMode::school());
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.table.rowCount(), 1);
+        EXPECT_EQ(r.table.text(0, r.table.column(QStringLiteral("语文均"))), QString::fromLatin1(c.average))
+            << c.sum;
+    }
+}
+
 TEST(SummaryCut, TheCutNeverSplitsACharacterOutsideTheBasicPlane) {
     School s;
     // "a2345678:1 " then "v001😀:1 ", "v002😀:1 " ...: the 250th UTF-16 unit is the first half of an emoji.
