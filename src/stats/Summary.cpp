@@ -21,8 +21,10 @@ struct Counted {
 };
 
 void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
+    // A grade ticked twice counts once.
     QList<int> grades = mode.grades;
     std::sort(grades.begin(), grades.end());
+    grades.erase(std::unique(grades.begin(), grades.end()), grades.end());
     if (mode.wholeSchool) {
         res.toggleCaption = QStringLiteral("筛选分班年级 －");
         res.info = QStringLiteral("全校分班数据统计:");

@@ -64,7 +64,7 @@ TEST_F(Summary, TickedGradesModeNamesTheGradesAndListsOnlyTheirClasses) {
     };
     for (const Case& c :
          {Case{{s.j2}, "初二 年级分班数据统计:", 1}, Case{{s.j2, s.j1}, "初一 初二 年级分班数据统计:", 3},
-          Case{{}, "年级分班数据统计:", 0}}) {
+          Case{{}, "年级分班数据统计:", 0}, Case{{s.j1, s.j1}, "初一 年级分班数据统计:", 2}}) {
         const SummaryResult r = ReShowBd(s.db(), SummaryMode::ticked(c.grades));
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.info, c.info);
