@@ -18,7 +18,7 @@ int runApplication(int argc, char** argv) {
     const int shots = static_cast<int>(args.indexOf(QStringLiteral("--screenshots")));
     if (shots >= 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    ShellApplication app(argc, argv);
     setUpApplication(app);
     if (shots >= 0) {
         if (shots + 1 >= args.size()) return 2;

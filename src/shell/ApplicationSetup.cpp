@@ -5,7 +5,22 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "shell/WidgetPrompts.h"
+#include "taskstore/Database.h"
+#include "taskstore/DbFailure.h"
+
 namespace qhfb {
+
+bool ShellApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError& e) {
+        WidgetPrompts prompts;
+        prompts.setParent(activeWindow());
+        prompts.message(dbFailureMessage(e));
+    }
+    return false;
+}
 
 bool installQtTranslations(QApplication& app) {
     // Qt's own texts come from the distribution's Qt translations; a copy beside the program

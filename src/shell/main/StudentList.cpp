@@ -25,6 +25,7 @@
 #include "shell/FlowLayout.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
+#include "taskstore/DbFailure.h"
 #include "taskstore/TaskStore.h"
 
 namespace qhfb {
@@ -564,7 +565,12 @@ void StudentList::deleteOrRestore() {
     commitEdit();
     const int id = model_->stuId(row);
     const int newState = model_->state(row) == 0 ? 1 : 0;
-    store_.db().exec(QStringLiteral("update stu set state=? where stuId=?"), {newState, id});
+    try {
+        store_.db().exec(QStringLiteral("update stu set state=? where stuId=?"), {newState, id});
+    } catch (const DbError& e) {
+        prompts_.message(dbFailureMessage(e));
+        return;
+    }
     emit rebuildRequested();
     // The cursor stays at the same position (on the new last row when the last one went).
     if (model_->rowCount() > 0) setCurrentRow(std::min(row, model_->rowCount() - 1));

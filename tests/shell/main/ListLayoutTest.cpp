@@ -191,5 +191,19 @@ TEST(MainWindowSize, NothingOverlapsOrIsCutFromTheSmallestSizeUp) {
     }
 }
 
+TEST(ListFailures, ADeleteOnAReadOnlyTaskIsToldInChinese) {
+    Opened o;
+    o.select(0, 0);
+    o.list->setCurrentRow(0);
+    o.s.w->store().db().execScript(QStringLiteral("PRAGMA query_only=1"));
+    QTest::mouseClick(o.list->findChild<QAbstractButton*>(QStringLiteral("btnDel")), Qt::LeftButton);
+    ASSERT_EQ(o.s.prompts.shown.size(), 1);
+    const QStringList lines = o.s.prompts.shown.first().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("只读"))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
+    o.s.w->store().db().execScript(QStringLiteral("PRAGMA query_only=0"));
+    EXPECT_EQ(o.model->rowCount(), 5);  // nobody was deleted
+}
+
 }  // namespace
 }  // namespace qhfb::test
