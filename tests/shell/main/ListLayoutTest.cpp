@@ -99,9 +99,11 @@ TEST(ListFooter, AScoreColumnHalfUnderTheFrozenColumnsShowsNoFragment) {
     const struct {
         int hidden;  // pixels of 语文 under the frozen columns
         bool shown;
-    } cases[] = {{100, true}, {200, true}, {240, false}, {250, false}, {265, false}, {300, false}, {480, false}};
+    } cases[] = {{100, true},  {200, true},  {240, false}, {250, false},
+                 {265, false}, {300, false}, {480, false}};
     for (const auto& c : cases) {
-        view->horizontalScrollBar()->setValue(header->sectionPosition(yuwen) - view->frozenWidth() + c.hidden);
+        view->horizontalScrollBar()->setValue(header->sectionPosition(yuwen) - view->frozenWidth() +
+                                              c.hidden);
         QApplication::processEvents();
         ASSERT_EQ(header->sectionViewportPosition(yuwen), view->frozenWidth() - c.hidden);
         EXPECT_EQ(shown(yuwen), c.shown) << c.hidden;
