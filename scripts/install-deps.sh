@@ -9,13 +9,15 @@ PACKAGES=(
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei
   libreoffice-calc-nogui nodejs
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )
 
+# One dpkg-query for all packages: a second ./run.sh must start quickly.
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${PACKAGES[@]}" 2>/dev/null \
+  | sed -n 's/:install ok installed$//p' | tr '\n' ' ')"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -27,6 +29,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tools="$here/node"
+[ -d "$tools/node_modules/xlsx" ] && exit 0
+
 # npm ships inside some Node.js builds and as its own Debian package with others.
 if command -v node >/dev/null 2>&1 && ! command -v npm >/dev/null 2>&1; then
   SUDO=""
@@ -36,9 +42,7 @@ if command -v node >/dev/null 2>&1 && ! command -v npm >/dev/null 2>&1; then
 fi
 
 # The npm package `xlsx` serves the tests as an independent workbook reader.
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-tools="$here/node"
-if command -v npm >/dev/null 2>&1 && [ ! -d "$tools/node_modules/xlsx" ]; then
+if command -v npm >/dev/null 2>&1; then
   mkdir -p "$tools"
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
      && npm install --no-audit --no-fund --silent xlsx >/dev/null 2>&1) \

@@ -8,6 +8,7 @@
 #include "division/DivisionRun.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
+#include "stats/BalanceReport.h"
 #include "taskstore/Database.h"
 
 namespace qhfb::cli {
@@ -136,7 +137,10 @@ int runDivide(const QStringList& arguments) {
     out(random->describe());
     TerminalPrompts prompts;
     const RunResult result = runDivision(ws, db, chosen, *random, &prompts);
-    for (int j : result.divided) printGrade(db, j, ws.jiName[j]);
+    for (int j : result.divided) {
+        printGrade(db, j, ws.jiName[j]);
+        for (const GradeBalance& b : balanceReportOf(db, {j})) out(formatBalanceLine(b));
+    }
     for (int j : result.empty) out(ws.jiName[j] + QStringLiteral("：没有要分班的学生"));
     return result.refused.empty() ? kExitOk : kExitFailed;
 }
@@ -146,7 +150,8 @@ const Registrar registrar{
      QStringLiteral("自动分班（不指定年级时按编号分全部年级）。先打印随机种子，用 --seed N 可重放同一次分班；"
                     "--draws FILE 从文件读取随机数（空白分隔的非负整数，每次在 1..n 中抽取时取下一个数 x，得 "
                     "1 + x mod n，用完后从头再用）。每个分好的年级每班一行：人数、计入分班的各分数平均分、"
-                    "性别和文字项目每个值的人数。有年级因班级预设人数上限太小未分时退出码为 1"),
+                    "性别和文字项目每个值的人数，其后一行“均衡度”（见 "
+                    "summary）。有年级因班级预设人数上限太小未分时退出码为 1"),
      runDivide},
 };
 

@@ -5,6 +5,7 @@
 #include "cli/OpenTask.h"
 #include "division/WorkingSet.h"
 #include "exchange/Workbook.h"
+#include "stats/BalanceReport.h"
 #include "stats/Export.h"
 #include "stats/Statistics.h"
 #include "stats/Summary.h"
@@ -97,6 +98,8 @@ int runSummary(const QStringList& argsIn) {
         return kExitFailed;
     }
     out(toAlignedText(r.table));
+    for (const GradeBalance& b : mode.wholeSchool ? balanceReport(db) : balanceReportOf(db, mode.grades))
+        out(formatBalanceLine(b));
     return kExitOk;
 }
 
@@ -190,7 +193,9 @@ int runExport(const QStringList& argsIn) {
 
 const Registrar registrar{
     {QStringLiteral("summary"), QStringLiteral("summary FILE [--grade 年级]..."),
-     QStringLiteral("分班情况统计：每班人数、计入分班的分数平均分与其他项目的分布（--grade 只列所选年级）"),
+     QStringLiteral("分班情况统计：每班人数、计入分班的分数平均分与其他项目的分布（--grade 只列所选年级），"
+                    "表后每个年级一行“均衡度 年级: 项目 值  ...”。") +
+         kBalanceHint,
      runSummary},
     {QStringLiteral("stats"),
      QStringLiteral("stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]"),

@@ -28,6 +28,7 @@ struct DivisionHooks {
     std::function<void(int pixels)> progress;     // widen the progress bar
     std::function<void(int jiId)> loadShowNames;  // the full-screen show lists the grade's names
     std::function<void()> showName;               // the show draws one name
+    std::function<void(int jiId)> gradeStarts;    // a run hands the grade to the division next
 };
 
 // Automatic division of one grade: quotas from the caps, together-group reservations, the

@@ -24,6 +24,7 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
         }
         result.handed.push_back(j);
         result.lastDivided = j;
+        if (hooks.gradeStarts) hooks.gradeStarts(j);
         Transaction tx(db);
         const GradeOutcome outcome = division.fenbanJi(j);
         tx.commit();

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
+#include "common/ProgramFolder.h"
 #include "settings/IniFile.h"
 
 namespace qhfb {
@@ -35,7 +37,10 @@ bool inFolder(const QString& path, const QString& folder) {
 }  // namespace
 
 QString iniPathFor(const QString& programDir) {
-    return QDir(programDir).filePath(QString::fromLatin1(kIniFileName));
+    const QString folder = keepsFilesInProgramFolder(programDir)
+                               ? programDir
+                               : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(folder).filePath(QString::fromLatin1(kIniFileName));
 }
 
 void loadIni(const QString& iniPath, const QString& programDir, Settings& s, RecentFiles& recent) {
@@ -72,6 +77,7 @@ void loadIni(const QString& iniPath, const QString& programDir, Settings& s, Rec
 
 bool saveIni(const QString& iniPath, const QString& programDir, const Settings& s,
              const RecentFiles& recent) {
+    QDir().mkpath(QFileInfo(iniPath).absolutePath());  // the configuration folder of a first start
     IniFile ini;
     ini.load(iniPath);  // keeps the recent-file keys after the first empty one as they are
     for (int n = 0; n < RecentFiles::kCapacity; ++n) {

@@ -30,6 +30,8 @@ struct Settings {
 };
 
 constexpr const char* kIniFileName = "fbinfo.ini";
+// fbinfo.ini beside the program, or in the user's configuration folder when the program folder
+// does not keep files (keepsFilesInProgramFolder).
 QString iniPathFor(const QString& programDir);
 
 // Reads every key; missing keys keep their defaults, a missing or unreadable file gives the defaults

@@ -87,4 +87,27 @@ int saveScreenshots(const QString& folder) {
     return ok ? 0 : 1;
 }
 
+int saveHidpiScreenshots(const QString& folder) {
+    if (!QDir().mkpath(folder)) return 1;
+    QTemporaryDir tmp;
+    const QString demo = QDir(tmp.path()).filePath(QStringLiteral("演示分班数据.qhfb"));
+    createDemoTask(demo);
+    ScriptedPrompts prompts;
+    MainWindow w(prompts, tmp.path());
+    w.setDesktopHooks({});
+    w.resize(1366, 800);
+    w.show();
+    WelcomeWindow* welcome = w.welcome();
+    welcome->setContinueLayout(true, demo);
+    welcome->show();
+    bool ok = save(welcome, folder, QStringLiteral("hidpi-welcome"));
+    welcome->hide();
+    if (!w.openTask(demo)) return 1;
+    w.classTree()->selectNode(0);
+    w.studentList()->setCurrentRow(2);
+    ok &= save(&w, folder, QStringLiteral("hidpi-main"));
+    w.close();
+    return ok ? 0 : 1;
+}
+
 }  // namespace qhfb

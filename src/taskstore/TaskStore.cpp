@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/ProgramFolder.h"
 #include "taskstore/Schema.h"
 
 namespace qhfb {
@@ -16,6 +17,12 @@ QString msg::notTaskFile(const QString& path) {
 TaskStore::TaskStore(QString programDir) : programDir_(std::move(programDir)) {
     if (programDir_.isEmpty() && QCoreApplication::instance())
         programDir_ = QCoreApplication::applicationDirPath();
+}
+
+QString TaskStore::compactTempDir() {
+    if (keepsFilesInProgramFolder(programDir_)) return programDir_;
+    if (!compactTemp_) compactTemp_ = std::make_unique<QTemporaryDir>();
+    return compactTemp_->isValid() ? compactTemp_->path() : programDir_;
 }
 
 void TaskStore::refreshFacts() {
@@ -37,7 +44,7 @@ OpenResult TaskStore::loadDataFile(const QString& path) {
         closeData();
         if (!taskfile::markOpen(path)) throw DbError("cannot restore header", 0);
         if (taskfile::shouldCompact(QFileInfo(path).size()))
-            taskfile::compactTaskFile(path, programDir_, compactHook_);  // a failure leaves it uncompacted
+            taskfile::compactTaskFile(path, compactTempDir(), compactHook_);  // a failure: uncompacted
         db_.open(path, true);
 
         const QStringList tables = db_.tableNames();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 #include "common/RecentFiles.h"
 #include "taskstore/Database.h"
@@ -82,6 +84,10 @@ private:
     bool fileOpened_ = false;
     bool noSave_ = false;
     taskfile::CompactHook compactHook_;
+    // Holds "db_temp.dat" when the program folder keeps no files: a private folder of our own in
+    // the temporary folder, so other users' files of the same name are never touched.
+    std::unique_ptr<QTemporaryDir> compactTemp_;
+    QString compactTempDir();
 };
 
 // Ids: the largest existing id plus 1 (1 on an empty table).

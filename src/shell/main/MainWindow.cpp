@@ -128,6 +128,12 @@ MainWindow::~MainWindow() {
 
 QString MainWindow::iniPath() const { return iniPathFor(programDir_); }
 
+void MainWindow::showInFileManager(const QString& path) {
+    if (desktop_.showInFileManager) desktop_.showInFileManager(path);
+}
+
+bool MainWindow::saveSettings() { return saveIni(iniPath(), programDir_, settings_, store_.recentFiles()); }
+
 void MainWindow::buildToolbar() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));

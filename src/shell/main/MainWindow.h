@@ -51,6 +51,7 @@ public:
     WelcomeWindow* welcome() const { return welcome_; }
     Prompts& prompts() { return prompts_; }
     void setDesktopHooks(DesktopHooks hooks) { desktop_ = std::move(hooks); }
+    const DesktopHooks& desktopHooks() const { return desktop_; }
 
     // The commands the feature windows connect to (disabled until a feature enables them).
     QToolButton* presetButton() const { return presetButton_; }
@@ -63,6 +64,10 @@ public:
     QPushButton* bigImportClassesButton() const { return bigImportClassesButton_; }
     QPushButton* bigImportStudentsButton() const { return bigImportStudentsButton_; }
     QString iniPath() const;
+    // Shows a written file selected in the system's file manager (after an export).
+    void showInFileManager(const QString& path);
+    // Writes fbinfo.ini at once (a settings window that saves on closing).
+    bool saveSettings();
 
     // The start: settings read, then the file of the command line, or the welcome window. The
     // program ends (the window closes) when the welcome window closes without an open.

@@ -407,7 +407,13 @@ void StudentList::applyDeleteCommand() {
     btnDel_->setToolTip(deleted ? kRestoreHint : kDeleteHint);
     if (deleteAction_) deleteAction_->setText(deleted ? kRestoreCaption : kDeleteCaption);
     for (QAction* a : moveActions_) a->setVisible(!deleted);
-    // btnChnStu follows the scope once the move window exists; until then it stays off.
+    btnChnStu_->setEnabled(moveCommands_ && !deleted);
+}
+
+void StudentList::enableMoveCommands() {
+    moveCommands_ = true;
+    for (QAction* a : moveActions_) a->setEnabled(true);
+    applyDeleteCommand();
 }
 
 void StudentList::clear() {

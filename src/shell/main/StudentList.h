@@ -89,6 +89,9 @@ public:
     std::vector<bool> visibleColumns() const;
     // Shows the highlight switch as the settings say.
     void updateLightSwitch();
+    // The move button (调班) and the popup's move and preset entries, live once their windows exist.
+    QPushButton* moveButton() const { return btnChnStu_; }
+    void enableMoveCommands();
 
 signals:
     // The list wants to be listed again for the selected tree node (scope, highlight, delete).
@@ -134,6 +137,7 @@ private:
     QHash<QString, int> widths_;
     bool suppressWidths_ = false;
     bool cellClicked_ = false;
+    bool moveCommands_ = false;
 };
 
 }  // namespace qhfb

@@ -1,0 +1,681 @@
+#include "shell/division/DivisionDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolButton>
+#include <algorithm>
+
+#include "common/Prompts.h"
+#include "division/DivisionRun.h"
+#include "division/RandomSource.h"
+#include "shell/division/AddItemDialog.h"
+#include "shell/division/SummaryWindow.h"
+#include "shell/main/MainWindow.h"
+#include "shell/show/ShowSettingsDialog.h"
+#include "shell/show/ShowWindow.h"
+#include "taskstore/Database.h"
+
+namespace qhfb {
+
+namespace {
+const QString kDivisionCaption = QStringLiteral("全自动分班");
+const QString kFactorsCaption = QStringLiteral("信息项目设置");
+const QString kFactorsLabel = QStringLiteral("分班因素设置：");
+const QString kGridHint = QStringLiteral("分班时不需考虑的条件可设置为“不影响”");
+const QString kStart = QStringLiteral("开始分班");
+const QString kStartHint = QStringLiteral("开始自动分班");
+const QString kRepeat = QStringLiteral("再排一次");
+const QString kDividing = QStringLiteral(" 正在分班...");
+const QString kFull = QStringLiteral("全屏※");
+const QString kFullHint = QStringLiteral("全屏展示模式");
+const QString kFullCheck = QStringLiteral("全屏展示分班过程");
+const QString kGradesLabel = QStringLiteral("开始分班的年级：");
+const QString kSelectAll = QStringLiteral("全选/全不选");
+const QString kSelectAllHint = QStringLiteral("选择分班的班级");
+const QString kClose = QStringLiteral("关闭");
+const QString kConfirmTitle = QStringLiteral("确定开始自动分班");
+const QString kConfirm = QStringLiteral("确定开始自动分班，并覆盖所选年级原来的分班结果吗？");
+const QString kSeedLine = QStringLiteral("随机种子：%1");
+const QString kUpHint = QStringLiteral("提高优先度");
+const QString kDownHint = QStringLiteral("降低优先度");
+const QString kSet = QStringLiteral("改");
+const QString kSetHint = QStringLiteral("信息项类型、是否参与分班");
+const QString kDelete = QStringLiteral("删");
+const QString kDeleteHint = QStringLiteral("删除信息项");
+const QString kAdd = QStringLiteral("增");
+const QString kAddHint = QStringLiteral("增加信息项");
+const QString kScoreMode = QStringLiteral("分数（数值）");
+const QString kTextMode = QStringLiteral("标记（文字）");
+const QString kCounted = QStringLiteral("影响分班");
+const QString kNotCounted = QStringLiteral("不影响");
+const QString kItemColumn = QStringLiteral("信息项");
+const QString kKindColumn = QStringLiteral("类型");
+const QString kPriorityColumn = QStringLiteral("优先顺序");
+
+// Rows of items that do not count are painted light grey.
+const QColor kNotCountedRow(204, 205, 201);
+// Progress bar colour (0x00BBGGRR 8961746).
+const QColor kProgressColor(210, 190, 136);
+
+constexpr int kDivisionWidth = 600, kFactorsWidth = 330, kHeight = 338;
+constexpr int kStatusTop = 312;
+// Longest pause between two passes of event processing while a grade is divided, and the pace of
+// the names drawn on the show.
+constexpr qint64 kPumpMs = 15;
+constexpr qint64 kDrawMs = 15;
+}  // namespace
+
+DivisionDialog::DivisionDialog(MainWindow& main, QWidget* parent) : QDialog(parent), main_(main) {
+    setObjectName(QStringLiteral("DivisionDialog"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    buildFactorPanel();
+    buildRunPanel();
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("statusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    progressBar_ = new QFrame(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setAutoFillBackground(true);
+    QPalette pal = progressBar_->palette();
+    pal.setColor(QPalette::Window, kProgressColor);
+    progressBar_->setPalette(pal);
+    progressBar_->hide();
+
+    show_ = new ShowWindow(main_.settings(), main_.prompts(), this);
+    show_->settingsDialog()->saveSettings = [this] { main_.saveSettings(); };
+    connect(show_, &ShowWindow::startRequested, this, &DivisionDialog::startDivision);
+    connect(show_, &ShowWindow::closed, this, [this] {
+        sunFull_ = false;
+        showByRun_ = false;
+    });
+    summary_ = new SummaryWindow(main_, this);
+    addItem_ = new AddItemDialog(main_.prompts(), this);
+    seedSource = [] { return SeededRandom::freshSeed(); };
+    prepare(Face::Division);
+}
+
+void DivisionDialog::buildFactorPanel() {
+    factorLabel_ = new QLabel(kFactorsLabel, this);
+    factorLabel_->setGeometry(8, 6, 200, 22);
+    factorGrid_ = new QTableWidget(this);
+    factorGrid_->setObjectName(QStringLiteral("factorGrid"));
+    factorGrid_->setGeometry(8, 30, 274, 250);
+    factorGrid_->setColumnCount(4);
+    factorGrid_->setHorizontalHeaderLabels(
+        {QStringLiteral("FId"), kItemColumn, kKindColumn, kPriorityColumn});
+    factorGrid_->setColumnHidden(0, true);
+    factorGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    factorGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    factorGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    factorGrid_->verticalHeader()->hide();
+    factorGrid_->verticalHeader()->setDefaultSectionSize(25);
+    factorGrid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    factorGrid_->horizontalHeader()->setFixedHeight(25);
+    factorGrid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    factorGrid_->horizontalHeader()->setHighlightSections(false);
+    factorGrid_->setContextMenuPolicy(Qt::NoContextMenu);
+    factorGrid_->viewport()->installEventFilter(this);
+    factorGrid_->installEventFilter(this);
+    connect(factorGrid_, &QTableWidget::currentCellChanged, this, [this] { updateFactorButtons(); });
+    connect(factorGrid_, &QTableWidget::cellDoubleClicked, this, [this] { openItemMenu(QCursor::pos()); });
+
+    auto toolButton = [this](const char* name, Qt::ArrowType arrow, const QString& hint) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setArrowType(arrow);
+        b->setAutoRaise(false);
+        hints_.insert(b, hint);
+        b->installEventFilter(this);
+        return b;
+    };
+    auto pushButton = [this](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        hints_.insert(b, hint);
+        b->installEventFilter(this);
+        return b;
+    };
+    upButton_ = toolButton("upButton", Qt::UpArrow, kUpHint);
+    addButton_ = pushButton("addButton", kAdd, kAddHint);
+    setButton_ = pushButton("setButton", kSet, kSetHint);
+    deleteButton_ = pushButton("deleteButton", kDelete, kDeleteHint);
+    downButton_ = toolButton("downButton", Qt::DownArrow, kDownHint);
+    int y = 40;
+    for (QWidget* b : {static_cast<QWidget*>(upButton_), static_cast<QWidget*>(addButton_),
+                       static_cast<QWidget*>(setButton_), static_cast<QWidget*>(deleteButton_),
+                       static_cast<QWidget*>(downButton_)}) {
+        b->setGeometry(287, y, 34, 32);
+        y += 44;
+    }
+    connect(upButton_, &QToolButton::clicked, this, &DivisionDialog::raiseFactor);
+    connect(downButton_, &QToolButton::clicked, this, &DivisionDialog::lowerFactor);
+    connect(addButton_, &QPushButton::clicked, this, &DivisionDialog::addFactor);
+    connect(deleteButton_, &QPushButton::clicked, this, &DivisionDialog::deleteFactor);
+    connect(setButton_, &QPushButton::clicked, this,
+            [this] { openItemMenu(setButton_->mapToGlobal(QPoint(0, setButton_->height()))); });
+
+    itemMenu_ = new QMenu(this);
+    itemMenu_->setObjectName(QStringLiteral("itemMenu"));
+    scoreAction_ = itemMenu_->addAction(kScoreMode);
+    scoreAction_->setObjectName(QStringLiteral("actionScoreMode"));
+    textAction_ = itemMenu_->addAction(kTextMode);
+    textAction_->setObjectName(QStringLiteral("actionTextMode"));
+    itemMenu_->addSeparator();
+    countAction_ = itemMenu_->addAction(kCounted);
+    countAction_->setObjectName(QStringLiteral("actionCounted"));
+    noCountAction_ = itemMenu_->addAction(kNotCounted);
+    noCountAction_->setObjectName(QStringLiteral("actionNotCounted"));
+    for (QAction* a : {scoreAction_, textAction_, countAction_, noCountAction_}) a->setCheckable(true);
+    connect(scoreAction_, &QAction::triggered, this, &DivisionDialog::setScoreMode);
+    connect(textAction_, &QAction::triggered, this, &DivisionDialog::setTextMode);
+    connect(countAction_, &QAction::triggered, this, &DivisionDialog::countFactor);
+    connect(noCountAction_, &QAction::triggered, this, &DivisionDialog::stopCountingFactor);
+}
+
+void DivisionDialog::buildRunPanel() {
+    auto pushButton = [this](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        if (!hint.isEmpty()) {
+            hints_.insert(b, hint);
+            b->installEventFilter(this);
+        }
+        return b;
+    };
+    startButton_ = pushButton("startButton", kStart, kStartHint);
+    startButton_->setGeometry(334, 30, 160, 40);
+    QFont bold = startButton_->font();
+    bold.setBold(true);
+    startButton_->setFont(bold);
+    fullButton_ = pushButton("fullButton", kFull, kFullHint);
+    fullButton_->setGeometry(502, 30, 84, 40);
+    fullCheck_ = new QCheckBox(kFullCheck, this);
+    fullCheck_->setObjectName(QStringLiteral("fullCheck"));
+    fullCheck_->setGeometry(334, 76, 252, 24);
+    gradeLabel_ = new QLabel(kGradesLabel, this);
+    gradeLabel_->setGeometry(334, 106, 140, 26);
+    selectAllButton_ = pushButton("selectAllButton", kSelectAll, kSelectAllHint);
+    selectAllButton_->setGeometry(476, 104, 110, 28);
+    gradeList_ = new QListWidget(this);
+    gradeList_->setObjectName(QStringLiteral("gradeList"));
+    gradeList_->setGeometry(334, 136, 252, 144);
+    gradeList_->setUniformItemSizes(true);
+    closeButton_ = pushButton("closeButton", kClose, QString());
+
+    connect(startButton_, &QPushButton::clicked, this, &DivisionDialog::startDivision);
+    connect(fullButton_, &QPushButton::clicked, this, &DivisionDialog::openShow);
+    connect(fullCheck_, &QCheckBox::toggled, this,
+            [this](bool on) { main_.settings().alwayFull = on ? 1 : 0; });
+    connect(selectAllButton_, &QPushButton::clicked, this, &DivisionDialog::toggleAllGrades);
+    connect(gradeList_, &QListWidget::itemChanged, this, [this] {
+        if (!filling_) resetStartCaption();
+    });
+    connect(gradeList_, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+    connect(closeButton_, &QPushButton::clicked, this, &DivisionDialog::reject);
+}
+
+void DivisionDialog::openAs(Face face) {
+    prepare(face);
+    exec();
+}
+
+void DivisionDialog::prepare(Face face) {
+    face_ = face;
+    const bool division = face == Face::Division;
+    if (division && main_.store().isOpen() && main_.store().hasStudentTable())
+        guardDb([this] { main_.workingSet().loadStuData(main_.store().db()); });
+    setWindowTitle(division ? kDivisionCaption : kFactorsCaption);
+    const int width = division ? kDivisionWidth : kFactorsWidth;
+    setFixedSize(width, kHeight);
+    for (QWidget* w : {static_cast<QWidget*>(startButton_), static_cast<QWidget*>(selectAllButton_),
+                       static_cast<QWidget*>(gradeList_), static_cast<QWidget*>(gradeLabel_),
+                       static_cast<QWidget*>(fullButton_), static_cast<QWidget*>(fullCheck_)})
+        w->setVisible(division);
+    closeButton_->setGeometry(width - 96, 284, 88, 26);
+    startButton_->setDefault(division);
+    statusBar_->setGeometry(0, kStatusTop, width, kHeight - kStatusTop);
+    progressBar_->hide();
+    progressBar_->setGeometry(-1, kStatusTop + 3, 1, kHeight - kStatusTop - 6);
+    reshowFactors(0);
+    reshowGrades();
+    startButton_->setText(kStart);
+    {
+        const QSignalBlocker block(fullCheck_);
+        fullCheck_->setChecked(main_.settings().alwayFull == 1);
+    }
+    setTabOrder(factorGrid_, upButton_);
+    setTabOrder(upButton_, addButton_);
+    setTabOrder(addButton_, setButton_);
+    setTabOrder(setButton_, deleteButton_);
+    setTabOrder(deleteButton_, downButton_);
+    setTabOrder(downButton_, startButton_);
+    setTabOrder(startButton_, fullButton_);
+    setTabOrder(fullButton_, fullCheck_);
+    setTabOrder(fullCheck_, selectAllButton_);
+    setTabOrder(selectAllButton_, gradeList_);
+    setTabOrder(gradeList_, closeButton_);
+}
+
+// ---- the factor panel ----
+
+void DivisionDialog::reshowFactors(int cursorFid) {
+    factorRows_.clear();
+    if (main_.store().isOpen() && main_.store().hasStudentTable()) {
+        guardDb([this] { factorRows_ = factors::factorList(main_.store().db()); });
+    }
+    const QSignalBlocker block(factorGrid_);
+    factorGrid_->clearContents();
+    factorGrid_->setRowCount(static_cast<int>(factorRows_.size()));
+    for (int r = 0; r < factorRows_.size(); ++r) {
+        const factors::FactorRow& row = factorRows_[r];
+        const QStringList cells{QString::number(row.fid), row.name, row.kindText, row.priorityText};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignCenter);
+            if (row.priorityText == kNotCounted) item->setBackground(kNotCountedRow);
+            factorGrid_->setItem(r, c, item);
+        }
+    }
+    factorGrid_->setColumnWidth(1, factorGrid_->rowCount() + 1 > 7 ? 80 : 100);
+    factorGrid_->setColumnWidth(2, 110);
+    factorGrid_->setColumnWidth(3, 60);
+    int row = 0;
+    for (int r = 0; r < factorRows_.size(); ++r)
+        if (factorRows_[r].fid == cursorFid) {
+            row = r;
+            break;
+        }
+    selectFactorRow(row);
+}
+
+void DivisionDialog::selectFactorRow(int row) {
+    if (factorGrid_->rowCount() == 0) {
+        updateFactorButtons();
+        return;
+    }
+    row = std::clamp(row, 0, factorGrid_->rowCount() - 1);
+    {
+        const QSignalBlocker block(factorGrid_);
+        factorGrid_->setCurrentCell(row, 1);
+        factorGrid_->selectRow(row);
+    }
+    updateFactorButtons();
+}
+
+int DivisionDialog::currentFactorRow() const {
+    const int row = factorGrid_->currentRow();
+    return row >= 0 && row < factorRows_.size() ? row : -1;
+}
+
+int DivisionDialog::currentFid() const {
+    const int row = currentFactorRow();
+    return row < 0 ? 0 : factorRows_[row].fid;
+}
+
+void DivisionDialog::updateFactorButtons() {
+    const int row = currentFactorRow();
+    const factors::FactorControls c =
+        row < 0 ? factors::FactorControls{} : factors::factorControls(factorRows_, row);
+    upButton_->setEnabled(c.upEnabled);
+    downButton_->setEnabled(c.downEnabled);
+    deleteButton_->setEnabled(row >= 0 && c.deleteEnabled);
+    setButton_->setEnabled(row >= 0);
+    addButton_->setEnabled(main_.store().isOpen() && main_.store().hasStudentTable());
+}
+
+void DivisionDialog::openItemMenu(const QPoint& globalPos) {
+    const int row = currentFactorRow();
+    if (row < 0) return;
+    const factors::FactorControls c = factors::factorControls(factorRows_, row);
+    scoreAction_->setEnabled(c.scoreEnabled);
+    scoreAction_->setChecked(c.scoreMarked);
+    textAction_->setEnabled(c.textEnabled);
+    textAction_->setChecked(c.textMarked);
+    countAction_->setChecked(c.countMarked);
+    noCountAction_->setChecked(c.noCountMarked);
+    itemMenu_->popup(globalPos);
+}
+
+bool DivisionDialog::guardDb(const std::function<void()>& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const DbError& e) {
+        main_.prompts().message(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void DivisionDialog::afterFactorChange(int cursorFid) {
+    main_.reopenTask(0, 0);
+    reshowFactors(cursorFid);
+}
+
+void DivisionDialog::raiseFactor() {
+    const int row = currentFactorRow();
+    if (row < 0) return;
+    bool changed = false;
+    guardDb([&] { changed = factors::raiseItem(main_.store().db(), factorRows_[row].fid); });
+    if (!changed) return;
+    reshowFactors(0);
+    selectFactorRow(row - 1);
+}
+
+void DivisionDialog::lowerFactor() {
+    const int row = currentFactorRow();
+    if (row < 0) return;
+    bool changed = false;
+    guardDb([&] { changed = factors::lowerItem(main_.store().db(), factorRows_[row].fid); });
+    if (!changed) return;
+    reshowFactors(0);
+    selectFactorRow(row + 1);
+}
+
+void DivisionDialog::setScoreMode() {
+    const int row = currentFactorRow();
+    if (row < 0 || factors::factorControls(factorRows_, row).scoreMarked) return;
+    const int fid = factorRows_[row].fid;
+    factors::ModeChange change = factors::ModeChange::Unchanged;
+    guardDb([&] {
+        change = factors::setFieldMode(main_.store().db(), main_.prompts(), fid, factors::kModeScore);
+    });
+    if (change == factors::ModeChange::Changed)
+        afterFactorChange(fid);
+    else
+        updateFactorButtons();
+}
+
+void DivisionDialog::setTextMode() {
+    const int row = currentFactorRow();
+    if (row < 0 || factors::factorControls(factorRows_, row).textMarked) return;
+    const int fid = factorRows_[row].fid;
+    factors::ModeChange change = factors::ModeChange::Unchanged;
+    guardDb([&] {
+        change = factors::setFieldMode(main_.store().db(), main_.prompts(), fid, factors::kModeText);
+    });
+    if (change == factors::ModeChange::Changed) afterFactorChange(fid);
+}
+
+void DivisionDialog::countFactor() {
+    const int row = currentFactorRow();
+    if (row < 0 || factors::factorControls(factorRows_, row).countMarked) return;
+    const int fid = factorRows_[row].fid;
+    bool changed = false;
+    guardDb([&] { changed = factors::countItem(main_.store().db(), fid); });
+    if (changed) afterFactorChange(fid);
+}
+
+void DivisionDialog::stopCountingFactor() {
+    const int row = currentFactorRow();
+    if (row < 0 || factors::factorControls(factorRows_, row).noCountMarked) return;
+    const int fid = factorRows_[row].fid;
+    bool changed = false;
+    guardDb([&] { changed = factors::stopCountingItem(main_.store().db(), fid); });
+    if (changed) afterFactorChange(fid);
+}
+
+void DivisionDialog::deleteFactor() {
+    const int row = currentFactorRow();
+    if (row < 0) return;
+    const int fid = factorRows_[row].fid;
+    bool deleted = false;
+    guardDb([&] { deleted = factors::deleteItem(main_.store().db(), main_.prompts(), fid); });
+    // The item that followed the deleted one now carries its number.
+    if (deleted) afterFactorChange(fid);
+}
+
+void DivisionDialog::addFactor() {
+    if (!main_.store().isOpen()) return;
+    const int fid = addItem_->addTo(main_.store().db());
+    if (fid > 0) afterFactorChange(fid);
+}
+
+// ---- the grade list ----
+
+void DivisionDialog::reshowGrades() {
+    filling_ = true;
+    gradeList_->clear();
+    const WorkingSet& ws = main_.workingSet();
+    // Line i stands for grade id i + 1; an id without a grade gives an empty line.
+    for (int j = 1; j <= ws.jiMax; ++j) {
+        auto* item = new QListWidgetItem(j < static_cast<int>(ws.jiName.size()) ? ws.jiName[j] : QString());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Checked);
+        item->setSizeHint(QSize(0, 30));
+        gradeList_->addItem(item);
+    }
+    filling_ = false;
+}
+
+void DivisionDialog::toggleAllGrades() {
+    bool all = true;
+    for (int i = 0; i < gradeList_->count(); ++i)
+        if (gradeList_->item(i)->checkState() != Qt::Checked) all = false;
+    for (int i = 0; i < gradeList_->count(); ++i)
+        gradeList_->item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+}
+
+void DivisionDialog::resetStartCaption() { startButton_->setText(kStart); }
+
+// ---- hints, closing ----
+
+bool DivisionDialog::eventFilter(QObject* watched, QEvent* event) {
+    const auto hint = hints_.constFind(watched);
+    if (hint != hints_.constEnd()) {
+        if (event->type() == QEvent::Enter) statusBar_->showMessage(hint.value());
+        if (event->type() == QEvent::Leave) statusBar_->clearMessage();
+    }
+    if (watched == factorGrid_->viewport()) {
+        if (event->type() == QEvent::ToolTip) {
+            statusBar_->showMessage(kGridHint);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const int row = factorGrid_->rowAt(pos.y());
+            if (row >= 0) selectFactorRow(row);
+            openItemMenu(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DivisionDialog::reject() {
+    if (running_) return;
+    QDialog::reject();
+}
+
+void DivisionDialog::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// ---- the run ----
+
+void DivisionDialog::openShow() {
+    sunFull_ = true;
+    show_->showShow();
+}
+
+bool DivisionDialog::showActive() const { return sunFull_ || main_.settings().alwayFull == 1; }
+
+void DivisionDialog::loadShowNames(int jiId) {
+    const WorkingSet& ws = main_.workingSet();
+    QStringList names;
+    for (int s = 1; s <= ws.stuMax; ++s) {
+        if (!ws.isStudent(s) || ws.stuState[s] != 0) continue;
+        const int j = ws.stuJi[s];
+        const bool wanted =
+            jiId > 0 ? j == jiId : j > 0 && j < static_cast<int>(jiDone_.size()) && jiDone_[j];
+        if (wanted) names << ws.stuName[s];
+    }
+    show_->setNames(names);
+}
+
+void DivisionDialog::drawShowName() {
+    if (!show_->isVisible()) return;
+    show_->drawName();
+    drawClock_.restart();
+}
+
+void DivisionDialog::pumpEvents(bool always) {
+    if (!always && pumpClock_.isValid() && pumpClock_.elapsed() < kPumpMs) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    pumpClock_.restart();
+    if (onEventsProcessed) onEventsProcessed();
+}
+
+void DivisionDialog::widenProgress(int pixels) {
+    progressWidth_ += pixels;
+    progressWidths_ << progressWidth_;
+    progressBar_->setFixedWidth(progressWidth_);
+    progressBar_->repaint();
+    pumpEvents(true);
+}
+
+// The window's own controls only: disabling the window itself would disable the show, a child
+// window that must take keys during a run.
+void DivisionDialog::setControlsEnabled(bool enabled) {
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow() && w != progressBar_ && w != statusBar_) w->setEnabled(enabled);
+    }
+    if (enabled) updateFactorButtons();
+}
+
+void DivisionDialog::closeShowOpenedByRun() {
+    if (showByRun_ && show_->isVisible()) show_->exitShow();
+}
+
+void DivisionDialog::startDivision() {
+    if (running_ || !main_.store().isOpen()) return;
+    while (runOnce()) {
+    }
+}
+
+bool DivisionDialog::runOnce() {
+    Prompts& prompts = main_.prompts();
+    if (startButton_->text() == kStart && prompts.ask(kConfirmTitle, kConfirm, Prompts::Buttons::OkCancel,
+                                                      Prompts::Answer::Ok) != Prompts::Answer::Ok)
+        return false;
+
+    runClock_.start();
+    pumpClock_.start();
+    drawClock_.start();
+    running_ = true;
+    show_->setRunning(true);
+    if (main_.settings().alwayFull == 1 && !show_->isVisible()) {
+        showByRun_ = true;
+        show_->showShow();
+    }
+    setControlsEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    progressWidths_.clear();
+    progressWidth_ = 1;
+    progressBar_->setFixedWidth(1);
+    progressBar_->show();
+    progressBar_->raise();
+    repaint();
+
+    WorkingSet& ws = main_.workingSet();
+    std::vector<int> chosen;
+    QList<int> ticked;
+    for (int j = 1; j <= ws.jiMax && j - 1 < gradeList_->count(); ++j) {
+        if (ws.jiName[j].isEmpty()) continue;  // a line of an id without a grade is ignored
+        if (gradeList_->item(j - 1)->checkState() != Qt::Checked) continue;
+        chosen.push_back(j);
+        ticked << j;
+    }
+    jiDone_.assign(static_cast<size_t>(ws.jiMax) + 1, 0);
+
+    DivisionHooks hooks;
+    hooks.gradeStarts = [&](int j) {
+        jiDone_[static_cast<size_t>(j)] = 1;
+        progressWidth_ = 1;
+        progressWidths_ << 1;
+        progressBar_->setFixedWidth(1);
+        startButton_->setText(ws.jiName[j] + kDividing);
+        repaint();
+        pumpEvents(true);
+    };
+    hooks.progress = [this](int pixels) { widenProgress(pixels); };
+    hooks.loadShowNames = [this](int j) {
+        if (showActive()) loadShowNames(j);
+    };
+    hooks.showName = [this] {
+        if (showActive() && drawClock_.elapsed() >= kDrawMs) drawShowName();
+        pumpEvents(false);
+    };
+
+    lastSeed_ = seedSource ? seedSource() : SeededRandom::freshSeed();
+    SeededRandom random(lastSeed_);
+    RunResult result;
+    bool failed = false;
+    try {
+        result = runDivision(ws, main_.store().db(), chosen, random, &prompts, hooks);
+    } catch (const DbError& e) {
+        failed = true;
+        prompts.message(QString::fromStdString(e.what()));
+    }
+    lastHanded_ = result.handed;
+
+    QApplication::restoreOverrideCursor();
+    progressBar_->hide();
+    setControlsEnabled(true);
+    startButton_->setText(kStart);
+
+    bool again = false;
+    if (failed) main_.reopenTask(0, 0);
+    if (!result.handed.empty() && !failed) {
+        if (showActive() && show_->isVisible()) {
+            // The show lasts at least the minimum time from the start of the run, unless a key is
+            // pressed on it.
+            show_->clearStopRequest();
+            loadShowNames(0);
+            const qint64 minimum = main_.settings().minShowSeconds;
+            while (runClock_.elapsed() / 1000 < minimum) {
+                drawShowName();
+                pumpEvents(true);
+                if (show_->stopRequested()) break;
+                QThread::msleep(kDrawMs);
+            }
+        }
+        main_.reopenTask(1, result.lastDivided);
+        if (!result.divided.empty()) {
+            startButton_->setText(kRepeat);
+            summary_->prepareAfterRun(ticked, result.partial, kSeedLine.arg(lastSeed_));
+            repaint();
+            show_->setRunning(false);
+            running_ = false;
+            summary_->exec();
+            again = summary_->repeatRequested();
+            if (!again) closeShowOpenedByRun();
+        }
+    }
+    show_->setRunning(false);
+    running_ = false;
+    return again;
+}
+
+}  // namespace qhfb

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "division/Factors.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class QToolButton;
+
+namespace qhfb {
+
+class AddItemDialog;
+class MainWindow;
+class ShowWindow;
+class SummaryWindow;
+
+// The division run window (全自动分班) with the factor panel on its left. Opened from 项目设置 it
+// shows the factor panel alone (信息项目设置). A run divides the checked grades one after another,
+// feeds the full-screen show and the progress bar, keeps the interface alive, reopens the task and
+// shows the summary, whose 再排一次 runs the same grades again without asking.
+class DivisionDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Face { Division = 1, Factors = 2 };
+
+    explicit DivisionDialog(MainWindow& main, QWidget* parent = nullptr);
+
+    // Prepares the window for a face (what opening it does) and shows it modally.
+    void openAs(Face face);
+    void prepare(Face face);
+    Face face() const { return face_; }
+
+    bool isRunning() const { return running_; }
+    // The seed of every run; a fresh seed from the clock and the system unless a test fixes it.
+    std::function<std::uint64_t()> seedSource;
+    std::uint64_t lastSeed() const { return lastSeed_; }
+    // Called after each pass of the run's event processing (benchmarks measure the interface).
+    std::function<void()> onEventsProcessed;
+    // Widths the progress bar took in the last run, in order.
+    const QList<int>& progressWidths() const { return progressWidths_; }
+    // Grades handed to the division in the last run.
+    const std::vector<int>& lastHanded() const { return lastHanded_; }
+
+    ShowWindow* showWindow() const { return show_; }
+    SummaryWindow* summaryWindow() const { return summary_; }
+    AddItemDialog* addItemDialog() const { return addItem_; }
+    QTableWidget* factorGrid() const { return factorGrid_; }
+    QListWidget* gradeList() const { return gradeList_; }
+    QMenu* itemMenu() const { return itemMenu_; }
+    QPushButton* startButton() const { return startButton_; }
+    // The factor row of the grid's cursor, -1 when none.
+    int currentFactorRow() const;
+    int currentFid() const;
+
+public slots:
+    void startDivision();
+    void toggleAllGrades();
+    void openShow();
+    void raiseFactor();
+    void lowerFactor();
+    void addFactor();
+    void deleteFactor();
+    void setScoreMode();
+    void setTextMode();
+    void countFactor();
+    void stopCountingFactor();
+    // Sets the menu's marks from the cursor row and opens it at a global position.
+    void openItemMenu(const QPoint& globalPos);
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildFactorPanel();
+    void buildRunPanel();
+    void reshowFactors(int cursorFid);
+    void selectFactorRow(int row);
+    void updateFactorButtons();
+    void reshowGrades();
+    void resetStartCaption();
+    void afterFactorChange(int cursorFid);
+    bool guardDb(const std::function<void()>& operation);
+
+    bool runOnce();
+    void widenProgress(int pixels);
+    void pumpEvents(bool always);
+    bool showActive() const;
+    void loadShowNames(int jiId);
+    void drawShowName();
+    void closeShowOpenedByRun();
+    void setControlsEnabled(bool enabled);
+
+    MainWindow& main_;
+    Face face_ = Face::Division;
+    QList<factors::FactorRow> factorRows_;
+
+    QTableWidget* factorGrid_ = nullptr;
+    QToolButton* upButton_ = nullptr;
+    QToolButton* downButton_ = nullptr;
+    QPushButton* setButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QMenu* itemMenu_ = nullptr;
+    QAction* scoreAction_ = nullptr;
+    QAction* textAction_ = nullptr;
+    QAction* countAction_ = nullptr;
+    QAction* noCountAction_ = nullptr;
+    QLabel* factorLabel_ = nullptr;
+
+    QPushButton* startButton_ = nullptr;
+    QPushButton* fullButton_ = nullptr;
+    QCheckBox* fullCheck_ = nullptr;
+    QLabel* gradeLabel_ = nullptr;
+    QPushButton* selectAllButton_ = nullptr;
+    QListWidget* gradeList_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QFrame* progressBar_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QHash<QObject*, QString> hints_;
+
+    ShowWindow* show_ = nullptr;
+    SummaryWindow* summary_ = nullptr;
+    AddItemDialog* addItem_ = nullptr;
+
+    // The run.
+    bool running_ = false;
+    bool filling_ = false;
+    bool sunFull_ = false;      // the show was opened with 全屏※
+    bool showByRun_ = false;    // the show was opened by a run (全屏展示分班过程)
+    std::vector<char> jiDone_;  // grades handed to the division in this run
+    QElapsedTimer runClock_;    // from the confirmed start of the run
+    QElapsedTimer pumpClock_;   // since the last event processing
+    QElapsedTimer drawClock_;   // since the last name drawn
+    std::uint64_t lastSeed_ = 0;
+    int progressWidth_ = 1;
+    QList<int> progressWidths_;
+    std::vector<int> lastHanded_;
+};
+
+}  // namespace qhfb

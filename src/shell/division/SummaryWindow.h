@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+#include "stats/Summary.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace qhfb {
+
+class MainWindow;
+
+// The division summary: one row per class with head count, averages of the counted scores and the
+// value counts of the counted texts, either for the whole school or for the grades of a run. After
+// a run it offers 再排一次 and shows the run's random seed.
+class SummaryWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SummaryWindow(MainWindow& main, QWidget* parent = nullptr);
+
+    // After a run of the ticked grades: whole school exactly when every named grade was ticked;
+    // the toggle only when some named grade was not (`partial`). `seedLine` names the run's seed.
+    void prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine);
+    // The whole school, without 再排一次 (the side bar's button).
+    void prepareForSchool();
+    bool repeatRequested() const { return repeat_; }
+    bool isWholeSchool() const { return mode_.wholeSchool; }
+    const StatTable& table() const { return result_.table; }
+    QTableWidget* grid() const { return grid_; }
+    // Extra lines under the table (the balance report), empty to hide them.
+    void setNotes(const QString& notes);
+
+    // A file name proposed by the save dialogs: word and the current date and time.
+    static QString proposedName(const QString& word);
+
+public slots:
+    void toggleMode();
+    void exportSummary();
+    void printSummary();
+    void repeatDivision();
+    void reshow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void spreadColumns();
+
+    MainWindow& main_;
+    SummaryMode mode_;
+    QList<int> ticked_;
+    SummaryResult result_;
+    bool repeat_ = false;
+    QLabel* infoLabel_ = nullptr;
+    QLabel* seedLabel_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
+    QPushButton* toggleButton_ = nullptr;
+    QPushButton* repeatButton_ = nullptr;
+    QTableWidget* grid_ = nullptr;
+};
+
+}  // namespace qhfb

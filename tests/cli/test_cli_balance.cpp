@@ -1,0 +1,77 @@
+// The balance line of `qhfb divide` and `qhfb summary`.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "cli/CliRunner.h"
+#include "support/TaskFixture.h"
+#include "taskstore/Database.h"
+
+using namespace qhfb;
+
+namespace {
+
+// 初一: 3 classes, 90 students; 初二: 1 class, 5 students. Items 语文 and 数学 (scores), 性别, 等级.
+struct CliBalance : ::testing::Test {
+    QString path;
+    std::unique_ptr<test::TaskFixture> fx;
+    void SetUp() override {
+        fx = std::make_unique<test::TaskFixture>();
+        const int j1 = fx->addGrade(QStringLiteral("初一"));
+        const int j2 = fx->addGrade(QStringLiteral("初二"));
+        for (int k = 1; k <= 3; ++k) fx->addClass(j1, QStringLiteral("%1班").arg(k));
+        fx->addClass(j2, QStringLiteral("1班"));
+        fx->setItems({{QStringLiteral("语文"), 2, 1},
+                      {QStringLiteral("数学"), 2, 2},
+                      {QStringLiteral("性别"), 1, 3},
+                      {QStringLiteral("等级"), 3, 4}});
+        Transaction tx(fx->db());
+        for (int i = 0; i < 95; ++i)
+            fx->addStudent(
+                QStringLiteral("生%1").arg(i), i < 90 ? QStringLiteral("初一") : QStringLiteral("初二"),
+                {600 + (i * 37) % 400, 550 + (i * 71) % 450,
+                 i % 3 ? QStringLiteral("男") : QStringLiteral("女"), QString(QChar(u'A' + (i * 7) % 4))});
+        tx.commit();
+        path = fx->path();
+        fx->store().closeData();
+    }
+    void TearDown() override { fx.reset(); }
+    test::CliResult run(const QStringList& args) { return test::runCli(args); }
+};
+
+const QRegularExpression kLine(
+    QStringLiteral("^均衡度 (\\S+): 语文 \\d+\\.\\d\\d  数学 \\d+\\.\\d\\d  性别 \\d+  等级 \\d+$"));
+
+QStringList balanceLines(const QString& out) {
+    QStringList lines;
+    for (const QString& l : out.split(QLatin1Char('\n')))
+        if (l.startsWith(QStringLiteral("均衡度"))) lines << l;
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(CliBalance, DivideAndSummaryPrintOneBalanceLinePerGrade) {
+    const test::CliResult d = run({"divide", path, "--seed", "3"});
+    ASSERT_EQ(d.exitCode, 0) << d.err.toStdString();
+    const QStringList lines = d.out.split(QLatin1Char('\n'));
+    const QStringList balance = balanceLines(d.out);
+    ASSERT_EQ(balance.size(), 2) << d.out.toStdString();
+    for (const QString& l : balance) EXPECT_TRUE(kLine.match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(balance[0].startsWith(QStringLiteral("均衡度 初一:")));
+    // Each grade's line follows its class lines: 初一's comes right after its 3班.
+    const int at = static_cast<int>(lines.indexOf(balance[0]));
+    ASSERT_GT(at, 0);
+    EXPECT_TRUE(lines[at - 1].trimmed().startsWith(QStringLiteral("3班"))) << lines[at - 1].toStdString();
+    // A grade of one class is even by definition.
+    EXPECT_EQ(balance[1], QStringLiteral("均衡度 初二: 语文 0.00  数学 0.00  性别 0  等级 0"));
+
+    const test::CliResult s = run({"summary", path});
+    ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
+    EXPECT_EQ(balanceLines(s.out), balance);
+    EXPECT_TRUE(s.out.trimmed().endsWith(balance[1]));
+    EXPECT_EQ(balanceLines(run({"summary", path, "--grade", "初二"}).out), QStringList{balance[1]});
+
+    const test::CliResult help = run({"--help"});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("均衡度：")));
+}
