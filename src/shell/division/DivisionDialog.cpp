@@ -26,6 +26,7 @@
 #include "shell/show/ShowSettingsDialog.h"
 #include "shell/show/ShowWindow.h"
 #include "taskstore/Database.h"
+#include "taskstore/DbFailure.h"
 
 namespace qhfb {
 
@@ -357,7 +358,7 @@ bool DivisionDialog::guardDb(const std::function<void()>& operation) {
         operation();
         return true;
     } catch (const DbError& e) {
-        main_.prompts().message(QString::fromStdString(e.what()));
+        main_.prompts().message(dbFailureMessage(e));
         return false;
     }
 }
@@ -636,7 +637,7 @@ bool DivisionDialog::runOnce() {
         result = runDivision(ws, main_.store().db(), chosen, random, &prompts, hooks);
     } catch (const DbError& e) {
         failed = true;
-        prompts.message(QString::fromStdString(e.what()));
+        prompts.message(dbFailureMessage(e));
     }
     lastHanded_ = result.handed;
 
