@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev-tools
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev-tools qt6-translations-l10n
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei
   libreoffice-calc-nogui nodejs poppler-utils

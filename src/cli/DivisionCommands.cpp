@@ -14,6 +14,7 @@
 namespace qhfb::cli {
 namespace {
 
+const QString kNoStudents = QStringLiteral("没有学生数据");
 const QString kUsage =
     QStringLiteral("用法: qhfb divide FILE [--grade NAME]... [--seed N | --draws FILE] [--deep]");
 
@@ -114,6 +115,10 @@ int runDivide(const QStringList& arguments) {
 
     OpenTask task;
     if (!task.open(args[0])) return kExitFailed;
+    if (!task.store().hasStudentTable()) {
+        err(kNoStudents);
+        return kExitFailed;
+    }
     Database& db = task.db();
     WorkingSet ws;
     ws.loadAll(db);

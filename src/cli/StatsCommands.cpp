@@ -87,7 +87,7 @@ int runSummary(const QStringList& argsIn) {
                 err(QStringLiteral("没有这个年级: ") + g);
                 return kExitFailed;
             }
-            ids << j;
+            if (!ids.contains(j)) ids << j;  // a grade named twice counts once
         }
         mode = SummaryMode::ticked(ids);
     }

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "cli/Command.h"
+#include "taskstore/Database.h"
+#include "taskstore/DbFailure.h"
 
 namespace qhfb::cli {
 
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
         if (c.name != name) continue;
         try {
             return c.run(args);
+        } catch (const qhfb::DbError& e) {
+            // What happened in Chinese; the database's own text only as the detail line.
+            err(qhfb::dbFailureMessage(e));
+            return kExitFailed;
         } catch (const std::exception& e) {
             err(QString::fromUtf8(e.what()));
             return kExitFailed;

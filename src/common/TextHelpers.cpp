@@ -95,6 +95,21 @@ QString GetPyChar(const QString& text) {
     return out;
 }
 
+qsizetype charCount(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    return n;
+}
+
+QString leftChars(const QString& text, qsizetype n) {
+    if (n <= 0) return QString();
+    qsizetype i = 0;
+    for (qsizetype chars = 0; i < text.size() && chars < n; ++i, ++chars)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+    return text.left(i);
+}
+
 double roundHalfEven(double x) { return std::nearbyint(x); }
 
 }  // namespace qhfb

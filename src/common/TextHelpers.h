@@ -12,6 +12,12 @@ QString normalizeText(const QString& text);
 // (level-2 characters, symbols, anything outside GB2312) contribute nothing.
 QString GetPyChar(const QString& text);
 
+// Texts are cut and measured by characters (code points): a character outside the basic plane
+// (an emoji, a rare CJK character) is one character and is never split into a stray half.
+qsizetype charCount(const QString& text);
+// The first n characters of text (all of it when it is shorter).
+QString leftChars(const QString& text, qsizetype n);
+
 // Round to nearest, halves to the even neighbour.
 double roundHalfEven(double x);
 

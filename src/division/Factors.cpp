@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "common/Prompts.h"
+#include "common/TextHelpers.h"
 #include "taskstore/Database.h"
 #include "taskstore/TableRebuild.h"
 #include "taskstore/TaskStore.h"
@@ -198,7 +199,7 @@ bool deleteItem(Database& db, Prompts& prompts, int fid) {
 
 int addItem(Database& db, Prompts& prompts, const NewItem& item) {
     QStringList problems;
-    if (item.name.size() > kMaxNameLength) problems << kNameTooLong;
+    if (charCount(item.name) > kMaxNameLength) problems << kNameTooLong;
     if (item.name.isEmpty()) problems << kNameEmpty;
     if (item.mode != kModeScore && item.mode != kModeText) problems << kNoType;
     if (item.counts != 0 && item.counts != 1) problems << kNoCounting;

@@ -45,8 +45,8 @@ ClassSheetCheck checkClassSheet(const SheetData& sheet, Database& db, Prompts& p
         const int r = k + 1;
         ClassSheetCheck::Row row;
         row.className = sheet.text(r, classCol);
-        if (row.className.size() > kNameWidth) {
-            row.className = row.className.left(kNameWidth);
+        if (charCount(row.className) > kNameWidth) {
+            row.className = leftChars(row.className, kNameWidth);
             check.messages << QStringLiteral("第%1个班的班名太长，只截取前%2个字。").arg(k).arg(kNameWidth);
         }
         if (countCol && !sheet.isEmpty(r, countCol)) {
@@ -59,7 +59,7 @@ ClassSheetCheck checkClassSheet(const SheetData& sheet, Database& db, Prompts& p
                 check.messages << QStringLiteral("第%1个班的预设人数不是数字。如果不预设，留空就行。").arg(k);
             }
         }
-        const QString grade = normalizeText(sheet.text(r, gradeCol)).left(kNameWidth);
+        const QString grade = leftChars(normalizeText(sheet.text(r, gradeCol)), kNameWidth);
         if (grade.isEmpty()) {
             check.messages << QStringLiteral("第%1个班没有填年级，无法导入").arg(k);
             check.importable = false;

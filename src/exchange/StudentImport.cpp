@@ -22,7 +22,7 @@ constexpr int kMaxText = 50;
 constexpr int kLevelWidth = 5;
 
 int prefixType(const QString& name) {
-    const QString p = name.left(2);
+    const QString p = leftChars(name, 2);
     if (QStringLiteral("性别").contains(p)) {
         // Only the item named exactly 性别 is the gender column; a look-alike (性别（男/女）, 性) keeps
         // its whole text, so that its column and its values stay in line.
@@ -142,7 +142,7 @@ StudentSheetCheck checkStudentSheet(const SheetData& sheet, Database& db, Studen
         check.types.push_back(prefixType(check.items.last()));
     }
     for (const QString& name : check.items) {
-        if (name.size() > kMaxText) {
+        if (charCount(name) > kMaxText) {
             stopWith(check, prompts, QStringLiteral("表头“%1”太长，是否录错？不要超过50个字。").arg(name));
             check.items.clear();
             return check;
@@ -225,14 +225,14 @@ StudentSheetCheck checkStudentSheet(const SheetData& sheet, Database& db, Studen
             QString v = sheet.text(r, col);
             const QString& item = check.items[p];
             if (check.types[p] == kImportScore) {
-                v = normalizeText(v).left(kLevelWidth);
+                v = leftChars(normalizeText(v), kLevelWidth);
                 if (!v.isEmpty() && !scoreTenths(v, TenthsRounding::Truncate)) {
                     check.messages
                         << QStringLiteral("第%1位学生“%2”的“%3”填“%4”不是纯数字。").arg(k).arg(name, item, v);
                     v.clear();
                 }
             } else if (item == kGender) {
-                v = v.left(1);
+                v = leftChars(v, 1);
             } else if (p == check.assignPos) {
                 const int id = names.classId(gradeId, v);
                 if (id) {
@@ -254,7 +254,7 @@ StudentSheetCheck checkStudentSheet(const SheetData& sheet, Database& db, Studen
                     v.clear();
                 }
             } else if (check.types[p] == kImportLevel) {
-                v = normalizeText(v).left(kLevelWidth);
+                v = leftChars(normalizeText(v), kLevelWidth);
             }
             row << v;
         }
@@ -263,7 +263,7 @@ StudentSheetCheck checkStudentSheet(const SheetData& sheet, Database& db, Studen
     for (int k = 0; k < n; ++k) {
         for (int p = 0; p < itemCount; ++p) {
             const QString& v = check.cells[k][p];
-            if (v.size() <= kMaxText) continue;
+            if (charCount(v) <= kMaxText) continue;
             prompts.message(
                 QStringLiteral("第%1位学生第%2列“%3”字太多了，请对正！").arg(k + 1).arg(p + 1).arg(v));
             check.items.clear();

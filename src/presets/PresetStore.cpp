@@ -1,5 +1,6 @@
 #include "presets/PresetStore.h"
 
+#include "common/TextHelpers.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
 
@@ -107,7 +108,7 @@ QString studentBarText(Database& db, int stuId) {
             q.text(c).isEmpty())
             continue;
         text += QLatin1Char(' ') + field + QLatin1Char(':') + q.text(c);
-        if (text.size() > kBarTextMax) {
+        if (charCount(text) > kBarTextMax) {
             text += QStringLiteral("...");
             break;
         }

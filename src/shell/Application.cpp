@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "shell/ApplicationSetup.h"
 #include "shell/EndSignals.h"
 #include "shell/Screenshots.h"
 #include "shell/main/MainWindow.h"
@@ -92,9 +93,8 @@ int runApplication(int argc, char** argv) {
     if ((shots >= 0 || hidpiShots >= 0) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
-    QApplication::setApplicationDisplayName(kAppTitle);
+    ShellApplication app(argc, argv);
+    setUpApplication(app);
     QApplication::setDesktopFileName(QStringLiteral("qinghe-fenban"));
     QApplication::setWindowIcon(programIcon());
     if (shots >= 0) {

@@ -41,8 +41,14 @@ FrozenTableView::FrozenTableView(QWidget* parent) : QTableView(parent), frozen_(
         horizontalHeader()->moveSection(to, from);
         revertingMove_ = false;
     });
+    // A click on a frozen title has cycled the overlay's sort marker: the view takes it over and
+    // tells the click as its own.
     connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, horizontalHeader(),
-            [this](int logical) { emit horizontalHeader()->sectionClicked(logical); });
+            [this](int logical) {
+                const QHeaderView* h = frozen_->horizontalHeader();
+                horizontalHeader()->setSortIndicator(h->sortIndicatorSection(), h->sortIndicatorOrder());
+                emit horizontalHeader()->sectionClicked(logical);
+            });
 }
 
 void FrozenTableView::setModel(QAbstractItemModel* model) {

@@ -69,6 +69,12 @@ int saveScreenshots(const QString& folder) {
     }
     w.studentList()->setEditMode(false);
 
+    // The smallest main window: nothing may overlap or be cut.
+    tree->selectNode(0);
+    w.resize(w.minimumSize());
+    ok &= save(&w, folder, QStringLiteral("main-small"));
+    w.resize(1366, 800);
+
     const SaveShot saveShot = [&folder](QWidget* widget, const QString& name) {
         return save(widget, folder, name);
     };

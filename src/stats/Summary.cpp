@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 
+#include "common/TextHelpers.h"
 #include "stats/StatsSql.h"
 #include "taskstore/Database.h"
 
@@ -20,8 +21,10 @@ struct Counted {
 };
 
 void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
+    // A grade ticked twice counts once.
     QList<int> grades = mode.grades;
     std::sort(grades.begin(), grades.end());
+    grades.erase(std::unique(grades.begin(), grades.end()), grades.end());
     if (mode.wholeSchool) {
         res.toggleCaption = QStringLiteral("筛选分班年级 －");
         res.info = QStringLiteral("全校分班数据统计:");
@@ -42,7 +45,8 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
     QString cols;
     for (const Counted& it : items) {
         if (it.score)
-            cols += QStringLiteral(", round(avg(stu.%1)/10.0,3) as %2")
+            // Rounded below, halves to even like every other average of the program.
+            cols += QStringLiteral(", avg(stu.%1) as %2")
                         .arg(quoteId(it.name), quoteId(it.name + QStringLiteral("均")));
         else
             cols += QStringLiteral(", '%1' as %2").arg(kPlaceholder, quoteId(it.name));
@@ -71,6 +75,23 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
                 QStringLiteral(" group by stu.banId order by min(ban.jiid), stu.banid"),
             binds);
 
+    // Averages to three decimals from the exact sums of stored tenths.
+    for (const Counted& it : items) {
+        if (!it.score) continue;
+        const QString x = QStringLiteral("stu.") + quoteId(it.name);
+        std::vector<std::pair<int, QVariant>> averages;
+        for (Query q = db.query(QStringLiteral("select stu.banid, sum(%1), count(%1) from stu where "
+                                               "(stu.banid in (select banid from main.\"temp\")) and ")
+                                    .arg(x) +
+                                kInSchool + QStringLiteral(" group by stu.banid"));
+             q.next();)
+            averages.emplace_back(q.intValue(0), tenthsAverage(q.value(1), q.intValue(2), 3));
+        for (const auto& [ban, avg] : averages)
+            db.exec(QStringLiteral("update main.\"temp\" set %1=? where banid=?")
+                        .arg(quoteId(it.name + QStringLiteral("均"))),
+                    {avg, ban});
+    }
+
     // Distribution texts: "value:count " per class, values in the database's value order.
     for (size_t k = 0; k < items.size(); ++k) {
         if (items[k].score) continue;
@@ -92,7 +113,7 @@ void build(Database& db, const SummaryMode& mode, SummaryResult& res) {
             bans << q.intValue(0);
         for (const int b : bans) {
             QString t = texts.value(b);
-            if (t.size() > kDistributionMax) t = t.left(kDistributionMax) + QStringLiteral("...");
+            if (charCount(t) > kDistributionMax) t = leftChars(t, kDistributionMax) + QStringLiteral("...");
             db.exec(QStringLiteral("update main.\"temp\" set %1=? where banid=?").arg(col), {t, b});
         }
     }

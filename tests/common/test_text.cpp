@@ -60,3 +60,29 @@ TEST(RecentFiles, KeepsFiftyNewestFirstWithoutDuplicates) {
     r.add(QStringLiteral("/t/30.QHFB"));  // the comparison is exact
     EXPECT_EQ(r.entry(1), QStringLiteral("/t/30.qhfb"));
 }
+
+TEST(TextCuts, CountAndCutByCharactersNeverInsideASurrogatePair) {
+    const QString emoji = QStringLiteral("😀");  // one character, two UTF-16 units
+    const QString rare = QStringLiteral("𠀀");  // a CJK character outside the basic plane
+    struct Case {
+        QString text;
+        qsizetype n;
+        QString left;
+        qsizetype count;
+    } cases[] = {
+        {QStringLiteral("张三丰"), 2, QStringLiteral("张三"), 3},
+        {QStringLiteral("张三"), 5, QStringLiteral("张三"), 2},
+        {QStringLiteral("ab") + emoji, 3, QStringLiteral("ab") + emoji, 3},  // the pair stays whole
+        {QStringLiteral("a") + emoji + QStringLiteral("b"), 2, QStringLiteral("a") + emoji, 3},
+        {emoji + emoji, 1, emoji, 2},
+        {rare + QStringLiteral("班"), 1, rare, 2},
+        {QStringLiteral("abc"), 0, QString(), 3},
+        {QString(), 3, QString(), 0},
+        // A lone surrogate (a broken text) counts as one character and is kept as it is.
+        {QString(QChar(0xD83D)) + QStringLiteral("x"), 1, QString(QChar(0xD83D)), 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(leftChars(c.text, c.n), c.left) << c.text.toStdString() << " " << c.n;
+        EXPECT_EQ(charCount(c.text), c.count) << c.text.toStdString();
+    }
+}

@@ -217,6 +217,15 @@ TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
     const QString bar = presets::studentBarText(f.db(), wordy);
     EXPECT_EQ(bar, QStringLiteral(" 姓名:李四 年级:初一 性别:女 语文:900 特长:") + longText +
                        QStringLiteral("..."));
+
+    // Characters count, not UTF-16 units: 110 emoji are 110 characters, far below 240.
+    QString emoji;
+    for (int i = 0; i < 110; ++i) emoji += QStringLiteral("😀");
+    const int smiley = f.addStudent(QStringLiteral("王五"), QStringLiteral("初一"),
+                                    {QStringLiteral("男"), 900, emoji, QStringLiteral("显示")}, b);
+    EXPECT_EQ(
+        presets::studentBarText(f.db(), smiley),
+        QStringLiteral(" 姓名:王五 年级:初一 性别:男 语文:900 特长:") + emoji + QStringLiteral(" 备注:显示"));
 }
 
 TEST(Presets, ClassesOfferedAreThoseOfTheStudentsOwnGrade) {

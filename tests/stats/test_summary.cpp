@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "School.h"
+#include "common/TextHelpers.h"
 #include "stats/Summary.h"
 
 using namespace qhfb;
@@ -63,7 +64,7 @@ TEST_F(Summary, TickedGradesModeNamesTheGradesAndListsOnlyTheirClasses) {
     };
     for (const Case& c :
          {Case{{s.j2}, "初二 年级分班数据统计:", 1}, Case{{s.j2, s.j1}, "初一 初二 年级分班数据统计:", 3},
-          Case{{}, "年级分班数据统计:", 0}}) {
+          Case{{}, "年级分班数据统计:", 0}, Case{{s.j1, s.j1}, "初一 年级分班数据统计:", 2}}) {
         const SummaryResult r = ReShowBd(s.db(), SummaryMode::ticked(c.grades));
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.info, c.info);
@@ -131,6 +132,55 @@ TEST_F(Summary, AfterARunOfEveryGradeTheSummaryOpensForTheWholeSchool) {
     EXPECT_EQ(ReShowBd(s.db(), some).table.rowCount(), 1);
     // The toggle switches to the whole school and back.
     EXPECT_EQ(ReShowBd(s.db(), {true, some.grades}).table.rowCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SummaryAverages, HalvesRoundToEvenAtThreeDecimals) {
+    // Eight students whose stored tenths add up to `sum`: the average is sum / 80, a multiple of
+    // 0.0125, so every case sits exactly on a half at the third decimal.
+    const struct {
+        int sum;
+        const char* average;
+    } cases[] = {{6001, "75.012"}, {6003, "75.038"}, {6005, "75.062"}, {6007, "75.088"},
+                 {6000, "75"},     {6004, "75.05"},  {7999, "99.988"}, {1, "0.012"}};
+    for (const auto& c : cases) {
+        School s;
+        for (int i = 0; i < 8; ++i)
+            s.add(QStringLiteral("生%1").arg(i), QStringLiteral("初一"), QStringLiteral("男"),
+                  i == 0 ? c.sum - 7 * (c.sum / 8) : c.sum / 8, QVariant(), 0, QString(), s.b2);
+        const SummaryResult r = ReShowBd(s.db(), SummaryMode::school());
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.table.rowCount(), 1);
+        EXPECT_EQ(r.table.text(0, r.table.column(QStringLiteral("语文均"))), QString::fromLatin1(c.average))
+            << c.sum;
+    }
+}
+
+TEST(SummaryCut, TheCutNeverSplitsACharacterOutsideTheBasicPlane) {
+    School s;
+    // "a2345678:1 " then "v001😀:1 ", "v002😀:1 " ...: the 250th UTF-16 unit is the first half of an emoji.
+    QString whole;
+    QStringList values{QStringLiteral("a2345678")};
+    for (int i = 1; i <= 40; ++i) values << QStringLiteral("v%1😀").arg(i, 3, 10, QLatin1Char('0'));
+    for (const QString& v : values) {
+        s.add(QStringLiteral("生") + v, QStringLiteral("初一"), QStringLiteral("男"), 800, QVariant(), 0, v,
+              s.b1);
+        whole += v + QStringLiteral(":1 ");
+    }
+    ASSERT_TRUE(whole.at(249).isHighSurrogate());  // the fixture shows the fault of a cut by units
+    const SummaryResult r = ReShowBd(s.db(), SummaryMode::school());
+    ASSERT_TRUE(r.ok);
+    const QString cut = r.table.text(0, r.table.column(QStringLiteral("特长")));
+    EXPECT_EQ(cut, leftChars(whole, 250) + QStringLiteral("..."));
+    EXPECT_EQ(charCount(cut), 253);
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        if (cut.at(i).isHighSurrogate()) {
+            EXPECT_TRUE(i + 1 < cut.size() && cut.at(i + 1).isLowSurrogate());
+        }
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "shell/show/ShowSettingsDialog.h"
 #include "shell/show/ShowWindow.h"
 #include "taskstore/Database.h"
+#include "taskstore/DbFailure.h"
 
 namespace qhfb {
 
@@ -411,7 +412,7 @@ bool DivisionDialog::guardDb(const std::function<void()>& operation) {
         operation();
         return true;
     } catch (const DbError& e) {
-        main_.prompts().message(QString::fromStdString(e.what()));
+        main_.prompts().message(dbFailureMessage(e));
         return false;
     }
 }
@@ -706,7 +707,7 @@ bool DivisionDialog::runOnce() {
         try {
             result = runDivision(runWs, db, chosen, random, &threadPrompts, hooks, options);
         } catch (const DbError& e) {
-            failure = QString::fromStdString(e.what());
+            failure = dbFailureMessage(e);
         }
     }));
     connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);

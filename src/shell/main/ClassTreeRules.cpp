@@ -1,6 +1,7 @@
 #include "shell/main/ClassTreeRules.h"
 
 #include "common/Prompts.h"
+#include "common/TextHelpers.h"
 #include "taskstore/Database.h"
 #include "taskstore/Schema.h"
 #include "taskstore/TaskStore.h"
@@ -22,7 +23,7 @@ QString gradeHasStudents(int count) {
     return QStringLiteral("该年级中还有") + QString::number(count) + QStringLiteral("人，不能删除！");
 }
 
-QString cutName(const QString& name) { return name.left(schema::kNameWidth); }
+QString cutName(const QString& name) { return leftChars(name, schema::kNameWidth); }
 
 Outcome renameGrade(Database& db, bool hasStudentTable, int jiid, const QString& newName) {
     Outcome out;

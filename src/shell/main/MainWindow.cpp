@@ -44,6 +44,8 @@ const QString kRecentItem = QStringLiteral("actionRecentFile");
 const QString kContact = QStringLiteral("青禾分班  中小学均衡分班  技术支持：请访问产品主页（点击此处）");
 constexpr int kMaxRecentItems = 10;
 constexpr int kLeftWidth = 233;
+constexpr int kMinimumWidth = 800;
+constexpr int kMinimumHeight = 500;
 constexpr int kVersionIntervalMs = 9000;
 }  // namespace
 
@@ -78,6 +80,8 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kAppTitle);
     resize(1180, 720);
+    // The smallest window in which nothing overlaps or is cut; the list's toolbar wraps above it.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     store_.setNoSave(false);
     buildToolbar();
     buildCentre();
@@ -136,7 +140,7 @@ void MainWindow::buildToolbar() {
     toolbar_->setStyleSheet(QStringLiteral(
         "#toolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fafd, stop:1 #e3ebf4); "
         "border-bottom: 1px solid #c3cfdc; }"
-        "QToolButton { border: none; padding: 3px 8px; color: #23405f; }"
+        "QToolButton { border: none; padding: 3px 5px; color: #23405f; }"
         "QToolButton:hover { background: #d6e5f5; border-radius: 4px; }"
         "QToolButton:disabled { color: #9aa6b3; }"));
     auto* h = new QHBoxLayout(toolbar_);

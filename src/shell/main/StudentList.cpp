@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,8 +22,10 @@
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
 #include "settings/Settings.h"
+#include "shell/FlowLayout.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
+#include "taskstore/DbFailure.h"
 #include "taskstore/TaskStore.h"
 
 namespace qhfb {
@@ -37,6 +40,8 @@ constexpr int kRowHeight = 25;
 constexpr int kMinWidth = 35;
 constexpr int kNameWidth = 70;
 constexpr int kDefaultWidth = 80;
+constexpr int kMaxNewWidth = 200;
+constexpr int kCellPadding = 16;
 constexpr quint32 kFooterColor = 14344935;
 constexpr quint32 kAlternateColor = 15792635;
 
@@ -83,34 +88,47 @@ ListFooter::ListFooter(FrozenTableView* view, StudentListModel* model, QWidget* 
 
 QSize ListFooter::sizeHint() const { return {100, kRowHeight}; }
 
+QList<ListFooter::Cell> ListFooter::cells() const {
+    QList<Cell> out;
+    const int x0 =
+        view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    QFont f = font();
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    const QHeaderView* header = view_->horizontalHeader();
+    int x = x0;
+    for (int c = 0; c < view_->frozenCount() && c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const QString text = model_->footerText(c);
+        if (!text.isEmpty()) out.push_back({c, QRect(x, 0, header->sectionSize(c), height()), text});
+        x += header->sectionSize(c);
+    }
+    // A scrolling column's text shows only when the whole text is in view: right of the frozen
+    // columns and inside its own column. Never a fragment, as the cells above it show none.
+    const int frozenEdge = x0 + view_->frozenWidth();
+    for (int c = view_->frozenCount(); c < model_->columnCount(); ++c) {
+        if (view_->isColumnHidden(c)) continue;
+        const QString text = model_->footerText(c);
+        if (text.isEmpty()) continue;
+        const QRect rect(x0 + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
+        const int textWidth = fm.horizontalAdvance(text);
+        const int textLeft = rect.left() + (rect.width() - textWidth) / 2;
+        if (textWidth > rect.width() || textLeft < frozenEdge || rect.left() > width()) continue;
+        out.push_back({c, rect, text});
+    }
+    return out;
+}
+
 void ListFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), StudentListModel::fromBgr(kFooterColor));
     p.setPen(QColor(0x90, 0x98, 0xa8));
     p.drawLine(0, 0, width(), 0);
-    const int x0 =
-        view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));
-    const QHeaderView* header = view_->horizontalHeader();
-    auto drawColumn = [&](int c, int x) {
-        const QString text = model_->footerText(c);
-        if (!text.isEmpty()) p.drawText(QRect(x, 0, header->sectionSize(c), height()), Qt::AlignCenter, text);
-    };
-    const int frozen = view_->frozenWidth();
-    p.save();
-    p.setClipRect(QRect(x0 + frozen, 0, width(), height()));
-    for (int c = view_->frozenCount(); c < model_->columnCount(); ++c)
-        if (!view_->isColumnHidden(c)) drawColumn(c, x0 + header->sectionViewportPosition(c));
-    p.restore();
-    int x = x0;
-    for (int c = 0; c < view_->frozenCount() && c < model_->columnCount(); ++c) {
-        if (view_->isColumnHidden(c)) continue;
-        drawColumn(c, x);
-        x += header->sectionSize(c);
-    }
+    for (const Cell& cell : cells()) p.drawText(cell.rect, Qt::AlignCenter, cell.text);
 }
 
 StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts, QWidget* parent)
@@ -157,16 +175,13 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
     footer_ = new ListFooter(view_, model_, this);
     layout->addWidget(footer_);
 
-    // Title clicks cycle the sort marker: ascending, then descending.
+    // A title click has cycled the sort marker already (the header does that, ascending first);
+    // the list follows the marker.
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
-        QHeaderView* h = view_->horizontalHeader();
-        const Qt::SortOrder order =
-            (h->sortIndicatorSection() == c && h->sortIndicatorOrder() == Qt::AscendingOrder)
-                ? Qt::DescendingOrder
-                : Qt::AscendingOrder;
+        const QHeaderView* h = view_->horizontalHeader();
+        if (h->sortIndicatorSection() != c) return;
         const int stu = model_->stuId(currentRow());
-        h->setSortIndicator(c, order);
-        model_->sort(c, order);
+        model_->sort(c, h->sortIndicatorOrder());
         view_->syncFrozen();
         if (stu) setCurrentRow(model_->rowOfStudent(stu));
     });
@@ -208,13 +223,19 @@ StudentList::StudentList(TaskStore& store, Settings& settings, Prompts& prompts,
 void StudentList::buildToolbar() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("pnlStuTop2"));
-    // Two rows: modes, find and highlight above; the commands on the students below.
-    auto* rows = new QVBoxLayout(toolbar_);
-    rows->setContentsMargins(6, 4, 6, 4);
-    rows->setSpacing(4);
-    auto* h = new QHBoxLayout;
-    h->setSpacing(6);
-    rows->addLayout(h);
+    // Groups of controls that belong together (modes, find, highlight, commands, scope, output)
+    // flow from left to right and wrap onto more rows when the list is narrow.
+    auto* flow = new FlowLayout(toolbar_);
+    flow->setContentsMargins(6, 4, 6, 4);
+    QHBoxLayout* h = nullptr;
+    auto group = [&] {
+        auto* g = new QWidget(toolbar_);
+        h = new QHBoxLayout(g);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        flow->addWidget(g);
+    };
+    group();
 
     rbMode1_ = new QRadioButton(QStringLiteral("↖选择模式"), toolbar_);
     rbMode1_->setObjectName(QStringLiteral("rbMode1"));
@@ -227,13 +248,14 @@ void StudentList::buildToolbar() {
     connect(rbMode1_, &QRadioButton::toggled, this, [this](bool) { setEditMode(rbMode2_->isChecked()); });
     h->addWidget(rbMode1_);
     h->addWidget(rbMode2_);
-    h->addSpacing(10);
 
+    group();
     h->addWidget(new QLabel(QStringLiteral("查找学生:"), toolbar_));
     edtFnStu_ = new QLineEdit(toolbar_);
     edtFnStu_->setObjectName(QStringLiteral("edtFnStu"));
     edtFnStu_->setPlaceholderText(QStringLiteral("输入姓名或拼音首个字母"));
-    edtFnStu_->setFixedWidth(150);
+    edtFnStu_->setMinimumWidth(90);
+    edtFnStu_->setMaximumWidth(150);
     h->addWidget(edtFnStu_);
     btnFnStu_ = new QPushButton(QStringLiteral("查找 ←┘"), toolbar_);
     btnFnStu_->setObjectName(QStringLiteral("btnFnStu"));
@@ -241,7 +263,8 @@ void StudentList::buildToolbar() {
     h->addWidget(btnFnStu_);
     connect(btnFnStu_, &QPushButton::clicked, this, [this] { findStudent(edtFnStu_->text()); });
     connect(edtFnStu_, &QLineEdit::returnPressed, this, [this] { findStudent(edtFnStu_->text()); });
-    h->addSpacing(10);
+
+    group();
 
     label4_ = new QLabel(QStringLiteral("<u>高亮预设学生:</u>"), toolbar_);
     label4_->setObjectName(QStringLiteral("Label4"));
@@ -255,10 +278,8 @@ void StudentList::buildToolbar() {
         emit rebuildRequested();
     });
     h->addWidget(imgLight_);
-    h->addStretch(1);
-    h = new QHBoxLayout;
-    h->setSpacing(6);
-    rows->addLayout(h);
+
+    group();
 
     // The manual move opens from here once its window exists.
     btnChnStu_ = new QPushButton(QStringLiteral("调班"), toolbar_);
@@ -270,7 +291,8 @@ void StudentList::buildToolbar() {
     btnDel_->setObjectName(QStringLiteral("btnDel"));
     connect(btnDel_, &QPushButton::clicked, this, &StudentList::deleteOrRestore);
     h->addWidget(btnDel_);
-    h->addSpacing(10);
+
+    group();
 
     rbZc_ = new QRadioButton(QStringLiteral("在校生"), toolbar_);
     rbZc_->setObjectName(QStringLiteral("rbZc"));
@@ -284,7 +306,8 @@ void StudentList::buildToolbar() {
     connect(rbDel_, &QRadioButton::clicked, this, [this] { emit rebuildRequested(); });
     h->addWidget(rbZc_);
     h->addWidget(rbDel_);
-    h->addStretch(1);
+
+    group();
 
     auto* btnOut = new QPushButton(QStringLiteral("导出"), toolbar_);
     btnOut->setObjectName(QStringLiteral("btnOut"));
@@ -428,13 +451,16 @@ void StudentList::layoutColumns() {
         if (c == StudentListModel::ColGrade) hidden = kind >= 1;
         if (c == StudentListModel::ColClass) hidden = kind >= 2;
         view_->setColumnHidden(c, hidden);
+        // Every layout gives every column its width afresh, hidden ones too (they keep it for when
+        // they show again): a saved width, else the width of a new column. Nothing is taken over
+        // from the last scope or the last task.
         const QString title = model_->columnTitle(c);
         if (widths_.contains(title))
             view_->setColumnWidth(c, widths_.value(title));
         else if (c == StudentListModel::ColName)
             view_->setColumnWidth(c, kNameWidth);
-        else if (view_->columnWidth(c) < kMinWidth)
-            view_->setColumnWidth(c, kMinWidth);
+        else
+            view_->setColumnWidth(c, std::max(newColumnWidth(c), kMinWidth));
     }
     const QHeaderView* h = view_->horizontalHeader();
     if (h->sortIndicatorSection() >= model_->columnCount())
@@ -442,6 +468,22 @@ void StudentList::layoutColumns() {
     view_->syncFrozen();
     footer_->update();
     suppressWidths_ = wasSuppressed;
+}
+
+int StudentList::newColumnWidth(int column) const {
+    if (column != StudentListModel::ColGrade && column != StudentListModel::ColClass) return kDefaultWidth;
+    // Grade and class names are short texts of up to ten characters: wide enough for the longest.
+    const QFontMetrics fm(view_->font());
+    int widest = 0;
+    QSet<QString> seen;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        const QString text = model_->data(model_->index(r, column)).toString();
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            widest = std::max(widest, fm.horizontalAdvance(text));
+        }
+    }
+    return std::clamp(widest + kCellPadding, kDefaultWidth, kMaxNewWidth);
 }
 
 std::vector<bool> StudentList::visibleColumns() const {
@@ -529,7 +571,12 @@ void StudentList::deleteOrRestore() {
     commitEdit();
     const int id = model_->stuId(row);
     const int newState = model_->state(row) == 0 ? 1 : 0;
-    store_.db().exec(QStringLiteral("update stu set state=? where stuId=?"), {newState, id});
+    try {
+        store_.db().exec(QStringLiteral("update stu set state=? where stuId=?"), {newState, id});
+    } catch (const DbError& e) {
+        prompts_.message(dbFailureMessage(e));
+        return;
+    }
     emit rebuildRequested();
     // The cursor stays at the same position (on the new last row when the last one went).
     if (model_->rowCount() > 0) setCurrentRow(std::min(row, model_->rowCount() - 1));

@@ -29,6 +29,14 @@ public:
     ListFooter(FrozenTableView* view, StudentListModel* model, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
+    // What the footer shows: a column's text and the rect it is centred in.
+    struct Cell {
+        int column;
+        QRect rect;
+        QString text;
+    };
+    QList<Cell> cells() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -48,6 +56,7 @@ public:
     StudentListModel* model() const { return model_; }
     FrozenTableView* view() const { return view_; }
     QWidget* toolbar() const { return toolbar_; }
+    ListFooter* footer() const { return footer_; }
 
     // Lists the students of scope (reshowDb) and lays out the columns (reshowDbCol).
     void rebuild(const ListScope& scope);
@@ -99,6 +108,8 @@ private:
     void buildContextMenu();
     void applyDeleteCommand();
     void onSectionResized();
+    // Width of a column without a saved width.
+    int newColumnWidth(int column) const;
     void onDoubleClicked(const QModelIndex& index);
 
     TaskStore& store_;

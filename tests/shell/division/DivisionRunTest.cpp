@@ -122,6 +122,19 @@ TEST_F(RunCase, GradeRefusedForItsCapsIsToldAndTheRunGoesOn) {
     EXPECT_EQ(classesOf(db())[school.wangwu], 0);
 }
 
+TEST_F(RunCase, AWriteThatFailsIsToldInChineseAndNoClassChanges) {
+    const auto before = classesOf(db());
+    db().execScript(QStringLiteral("PRAGMA query_only=1"));  // every write fails as on a read-only file
+    start()->click();
+    db().execScript(QStringLiteral("PRAGMA query_only=0"));
+    const QStringList told = s.prompts.shown.filter(QStringLiteral("详细信息："));
+    ASSERT_EQ(told.size(), 1) << s.prompts.shown.join('\n').toStdString();
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("分班数据文件或它所在的文件夹是只读的")))
+        << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("分班数据文件未被改动")));
+    EXPECT_EQ(classesOf(db()), before);
+}
+
 TEST_F(RunCase, LineOfAnIdWithoutGradeIsIgnoredAndEachGradeFillsTheBar) {
     // Grade ids 1 and 3: line 2 stands for no grade.
     db().exec(QStringLiteral("update ji set jiid=3 where jiid=?"), {school.chusan});

@@ -234,16 +234,50 @@ TEST_F(ListCase, RebuildReturnsToTheCurrentStudent) {
     EXPECT_EQ(model->rowBackground(list->currentRow()), StudentListModel::fromBgr(15263976));
 }
 
+// A click on a column title, as the mouse makes it (frozen titles lie on the overlay).
+void clickTitle(StudentList* list, int column) {
+    QHeaderView* h = column < StudentListModel::kFrozenColumns
+                         ? list->view()->frozenView()->horizontalHeader()
+                         : list->view()->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
 TEST_F(ListCase, SortingByTitleKeepsAcrossRebuilds) {
     select(1, school.chuyi);
     const int yuwen = model->columnOf(QStringLiteral("语文"));
-    auto* header = list->view()->horizontalHeader();
-    emit header->sectionClicked(yuwen);
+    clickTitle(list, yuwen);
     EXPECT_EQ(model->name(0), QStringLiteral("王五"));  // 60 first
-    emit header->sectionClicked(yuwen);
+    clickTitle(list, yuwen);
     EXPECT_EQ(model->name(0), QStringLiteral("张三"));  // 85.5 first
     select(0, 0);
     EXPECT_EQ(model->name(0), QStringLiteral("钱七"));  // 88 leads the school
+}
+
+TEST_F(ListCase, EveryTitleAlternatesAscendingAndDescending) {
+    select(0, 0);  // 张三 85.5/90, 李四 70/80, 王五 60/-, 赵六 65/70, 钱七 88/91
+    const struct {
+        const char* title;
+        const char* ascendingFirst;  // the first row's value
+        const char* descendingFirst;
+    } cases[] = {{"语文", "60", "88"},
+                 {"数学", "", "91"},        // an empty score comes first when ascending
+                 {"姓名", "李四", "赵六"},  // a frozen column: pinyin order
+                 {"性别", "男", "女"}};
+    const QHeaderView* header = list->view()->horizontalHeader();
+    for (const auto& c : cases) {
+        const int column = model->columnOf(QString::fromUtf8(c.title));
+        for (int click = 0; click < 4; ++click) {
+            clickTitle(list, column);
+            const bool ascending = click % 2 == 0;
+            EXPECT_EQ(header->sortIndicatorSection(), column) << c.title;
+            EXPECT_EQ(header->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder)
+                << c.title << " click " << click;
+            EXPECT_EQ(cell(0, QString::fromUtf8(c.title)),
+                      QString::fromUtf8(ascending ? c.ascendingFirst : c.descendingFirst))
+                << c.title << " click " << click;
+        }
+    }
 }
 
 }  // namespace
