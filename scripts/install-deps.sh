@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev-tools
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei
-  libreoffice-calc-nogui nodejs
+  libreoffice-calc-nogui nodejs poppler-utils
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )
 

@@ -17,6 +17,7 @@ struct Command {
     QString usage;    // "new FILE"
     QString summary;  // one line of help
     CommandFn run;
+    bool needsGui = false;  // paints (fonts, pages): runs under a QGuiApplication
 };
 
 std::vector<Command>& commandTable();

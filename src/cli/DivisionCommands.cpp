@@ -14,7 +14,8 @@
 namespace qhfb::cli {
 namespace {
 
-const QString kUsage = QStringLiteral("用法: qhfb divide FILE [--grade NAME]... [--seed N | --draws FILE]");
+const QString kUsage =
+    QStringLiteral("用法: qhfb divide FILE [--grade NAME]... [--seed N | --draws FILE] [--deep]");
 
 // Messages of the division go to the terminal; questions take their default answer.
 class TerminalPrompts : public Prompts {
@@ -84,6 +85,8 @@ int runDivide(const QStringList& arguments) {
     const QStringList gradeNames = takeOption(args, QStringLiteral("--grade"));
     const QStringList seeds = takeOption(args, QStringLiteral("--seed"));
     const QStringList draws = takeOption(args, QStringLiteral("--draws"));
+    RunOptions options;
+    options.deep = takeFlag(args, QStringLiteral("--deep"));
     if (args.size() != 1 || seeds.size() > 1 || draws.size() > 1 || (!seeds.isEmpty() && !draws.isEmpty())) {
         err(kUsage);
         return kExitUsage;
@@ -131,7 +134,7 @@ int runDivide(const QStringList& arguments) {
     // The line that lets this division be replayed.
     out(random->describe());
     TerminalPrompts prompts;
-    const RunResult result = runDivision(ws, db, chosen, *random, &prompts);
+    const RunResult result = runDivision(ws, db, chosen, *random, &prompts, {}, options);
     for (int j : result.divided) {
         printGrade(db, j, ws.jiName[j]);
         for (const GradeBalance& b : balanceReportOf(db, {j})) out(formatBalanceLine(b));
@@ -141,12 +144,16 @@ int runDivide(const QStringList& arguments) {
 }
 
 const Registrar registrar{
-    {QStringLiteral("divide"), QStringLiteral("divide FILE [--grade NAME]... [--seed N | --draws FILE]"),
-     QStringLiteral("自动分班（不指定年级时按编号分全部年级）。先打印随机种子，用 --seed N 可重放同一次分班；"
-                    "--draws FILE 从文件读取随机数（空白分隔的非负整数，每次在 1..n 中抽取时取下一个数 x，得 "
-                    "1 + x mod n，用完后从头再用）。每个分好的年级每班一行：人数、计入分班的各分数平均分、"
-                    "性别和文字项目每个值的人数，其后一行“均衡度”（见 "
-                    "summary）。有年级因班级预设人数上限太小未分时退出码为 1"),
+    {QStringLiteral("divide"),
+     QStringLiteral("divide FILE [--grade NAME]... [--seed N | --draws FILE] [--deep]"),
+     QStringLiteral(
+         "自动分班（不指定年级时按编号分全部年级）。先打印随机种子，用 --seed N 可重放同一次分班；"
+         "--draws FILE 从文件读取随机数（空白分隔的非负整数，每次在 1..n 中抽取时取下一个数 x，得 "
+         "1 + x mod n，用完后从头再用）。--deep 深度均衡：分完后再在同年级各班之间一对一交换学生，"
+         "使各班平均分和各取值人数更接近（不动有预设、分组或手动调整的学生，不让同名学生同班，"
+         "各班人数不变；同一种子加 --deep 可重放）。每个分好的年级每班一行：人数、计入分班的各分数平均分、"
+         "性别和文字项目每个值的人数，其后一行“均衡度”（见 "
+         "summary）。有年级因班级预设人数上限太小未分时退出码为 1"),
      runDivide},
 };
 

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 
 #include "cli/Command.h"
 
@@ -54,8 +56,15 @@ void printHelp() {
 
 int main(int argc, char** argv) {
     using namespace qhfb::cli;
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Commands that paint need fonts and a platform; they paint offscreen, never needing a display.
+    bool gui = false;
+    if (argc > 1)
+        for (const Command& c : commandTable())
+            if (c.needsGui && c.name == QString::fromLocal8Bit(argv[1])) gui = true;
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        gui ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
         args[0] == QLatin1String("help")) {
         printHelp();

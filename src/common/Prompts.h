@@ -20,6 +20,13 @@ public:
     // File dialogs; an empty result means the user cancelled. `filter` uses "描述|*.ext;*.ext2" pairs.
     virtual QString saveFileName(const QString& title, const QString& filter, const QString& proposed) = 0;
     virtual QString openFileName(const QString& title, const QString& filter, const QString& proposed) = 0;
+    // A save dialog that also says which file type the user chose: `filterIndex` gets the 1-based
+    // position of the chosen pair in `filter` (the export formats follow it, not the typed name).
+    virtual QString saveFileNameAndType(const QString& title, const QString& filter, const QString& proposed,
+                                        int* filterIndex) {
+        if (filterIndex) *filterIndex = 1;
+        return saveFileName(title, filter, proposed);
+    }
 
     void message(const QString& text) { message(QString(), text); }
     bool confirm(const QString& text, Answer defaultAnswer = Answer::Cancel) {

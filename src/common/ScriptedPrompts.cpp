@@ -20,6 +20,18 @@ QString ScriptedPrompts::saveFileName(const QString& title, const QString&, cons
     return f;
 }
 
+QString ScriptedPrompts::saveFileNameAndType(const QString& title, const QString& filter,
+                                             const QString& proposed, int* filterIndex) {
+    proposedNames << proposed;
+    int type = 1;
+    if (!fileTypes.empty()) {
+        type = fileTypes.front();
+        fileTypes.pop_front();
+    }
+    if (filterIndex) *filterIndex = type;
+    return saveFileName(title, filter, proposed);
+}
+
 QString ScriptedPrompts::openFileName(const QString& title, const QString& filter, const QString& proposed) {
     return saveFileName(title, filter, proposed);
 }

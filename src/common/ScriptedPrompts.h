@@ -15,11 +15,15 @@ public:
     std::deque<Answer> answers;     // next answers to questions; empty = the default button
     std::deque<QString> fileNames;  // next answers to file dialogs; empty = cancel
     QStringList dialogTitles;       // titles of the file dialogs asked
+    std::deque<int> fileTypes;      // next file types chosen in save dialogs (1-based); empty = 1
+    QStringList proposedNames;      // names proposed by the save dialogs, in order
 
     void message(const QString& title, const QString& text) override;
     Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& proposed) override;
     QString openFileName(const QString& title, const QString& filter, const QString& proposed) override;
+    QString saveFileNameAndType(const QString& title, const QString& filter, const QString& proposed,
+                                int* filterIndex) override;
 
     using Prompts::message;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "division/DeepBalance.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
@@ -9,7 +10,8 @@
 namespace qhfb {
 
 RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chosenGrades,
-                      RandomSource& random, Prompts* prompts, const DivisionHooks& hooks) {
+                      RandomSource& random, Prompts* prompts, const DivisionHooks& hooks,
+                      const RunOptions& options) {
     RunResult result;
     result.randomNote = random.describe();
     ws.loadStuData(db);
@@ -40,6 +42,8 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
                 break;
         }
     }
+    if (options.deep)
+        for (const int j : result.divided) deepBalance(ws, db, j, random);
     return result;
 }
 

@@ -23,10 +23,19 @@ struct RunResult {
     QString randomNote;        // the seed or draws file, so that the run can be replayed
 };
 
+// Choices of a run beyond the grades.
+struct RunOptions {
+    // After every chosen grade is divided, balance each divided grade further by exchanges between its
+    // classes (深度均衡); off, the division is exactly the automatic one. Its draws follow all of the
+    // division's own, so a seed replays both.
+    bool deep = false;
+};
+
 // A division run: reloads the students and presets into the working set, then divides every chosen
 // grade in ascending id, each in one transaction. The grades and classes of the working set must be
 // loaded (loadBanData).
 RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chosenGrades,
-                      RandomSource& random, Prompts* prompts = nullptr, const DivisionHooks& hooks = {});
+                      RandomSource& random, Prompts* prompts = nullptr, const DivisionHooks& hooks = {},
+                      const RunOptions& options = {});
 
 }  // namespace qhfb

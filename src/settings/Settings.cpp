@@ -15,6 +15,7 @@ const QString kFull = QStringLiteral("full");
 const QString kLight = QStringLiteral("light");
 const QString kGui = QStringLiteral("guiOption");
 const QString kUpdate = QStringLiteral("update");
+const QString kFenban = QStringLiteral("fenban");
 
 int readInt(const IniFile& ini, const QString& s, const QString& k, int fallback) {
     bool ok = false;
@@ -64,6 +65,7 @@ void loadIni(const QString& iniPath, const QString& programDir, Settings& s, Rec
     s.fullBackColor = readColor(ini, kFull, QStringLiteral("backColor"), d.fullBackColor);
     s.alwayFull = readInt(ini, kFull, QStringLiteral("alwayFull"), d.alwayFull);
     s.minShowSeconds = readInt(ini, kFull, QStringLiteral("min"), d.minShowSeconds);
+    s.deepBalance = readBool(ini, kFenban, QStringLiteral("deep"), d.deepBalance);
     s.lightOpen = readInt(ini, kLight, QStringLiteral("open"), d.lightOpen);
     s.guiYuse = readBool(ini, kGui, QStringLiteral("yuse"), d.guiYuse);
     s.guiLight = readBool(ini, kGui, QStringLiteral("light"), d.guiLight);
@@ -92,6 +94,7 @@ bool saveIni(const QString& iniPath, const QString& programDir, const Settings& 
     ini.setValue(kFull, QStringLiteral("backColor"), QString::number(s.fullBackColor));
     ini.setValue(kFull, QStringLiteral("alwayFull"), QString::number(s.alwayFull));
     ini.setValue(kFull, QStringLiteral("min"), QString::number(s.minShowSeconds));
+    ini.setValue(kFenban, QStringLiteral("deep"), boolText(s.deepBalance));
     ini.setValue(kLight, QStringLiteral("open"), QString::number(s.lightOpen));
     ini.setValue(kGui, QStringLiteral("yuse"), boolText(s.guiYuse));
     ini.setValue(kGui, QStringLiteral("light"), boolText(s.guiLight));

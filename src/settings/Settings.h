@@ -16,6 +16,8 @@ struct Settings {
     quint32 fullBackColor = 202;      // dark red
     int alwayFull = 0;
     int minShowSeconds = 0;
+    // [fenban] deep: after the automatic division, balance the classes further (深度均衡)
+    bool deepBalance = false;
     // [light]
     int lightOpen = 1;
     // [guiOption] which optional controls show

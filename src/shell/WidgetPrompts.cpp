@@ -66,6 +66,17 @@ QString WidgetPrompts::saveFileName(const QString& title, const QString& filter,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+QString WidgetPrompts::saveFileNameAndType(const QString& title, const QString& filter,
+                                           const QString& proposed, int* filterIndex) {
+    // Exports ask before overwriting; the chosen type decides the format.
+    const QString qtFilter = toQtFilter(filter);
+    QString selected;
+    const QString name = QFileDialog::getSaveFileName(parent_, title, proposed, qtFilter, &selected);
+    if (filterIndex)
+        *filterIndex = static_cast<int>(qtFilter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
+    return name;
+}
+
 QString WidgetPrompts::openFileName(const QString& title, const QString& filter, const QString& proposed) {
     return QFileDialog::getOpenFileName(parent_, title, proposed, toQtFilter(filter));
 }

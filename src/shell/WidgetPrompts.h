@@ -17,6 +17,8 @@ public:
     Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override;
     QString saveFileName(const QString& title, const QString& filter, const QString& proposed) override;
     QString openFileName(const QString& title, const QString& filter, const QString& proposed) override;
+    QString saveFileNameAndType(const QString& title, const QString& filter, const QString& proposed,
+                                int* filterIndex) override;
 
     using Prompts::message;
 

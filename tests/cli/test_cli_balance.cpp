@@ -1,4 +1,4 @@
-// The balance line of `qhfb divide` and `qhfb summary`.
+// The balance line of `qhfb divide` and `qhfb summary`, and `--deep`.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -74,4 +74,13 @@ TEST_F(CliBalance, DivideAndSummaryPrintOneBalanceLinePerGrade) {
 
     const test::CliResult help = run({"--help"});
     EXPECT_TRUE(help.out.contains(QStringLiteral("均衡度：")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--deep")));
+}
+
+TEST_F(CliBalance, DeepReplaysFromTheSeed) {
+    const test::CliResult a = run({"divide", path, "--seed", "8", "--deep"});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    const test::CliResult b = run({"divide", path, "--seed", "8", "--deep"});
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(balanceLines(a.out).size(), 2);
 }

@@ -79,3 +79,20 @@ TEST(Settings, WritingRecentFilesStopsAtTheFirstEmptyEntryAndReadingToo) {
     loadIni(ini, dir.root(), s, back);
     EXPECT_EQ(back.paths(), QStringList{QStringLiteral("/z.qhfb")});
 }
+
+TEST(Settings, DeeperBalancingIsOffUntilTurnedOnAndKept) {
+    test::TempDir dir;
+    const QString ini = iniPathFor(dir.root());
+    Settings s;
+    RecentFiles r;
+    loadIni(ini, dir.root(), s, r);
+    EXPECT_FALSE(s.deepBalance);
+    s.deepBalance = true;
+    ASSERT_TRUE(saveIni(ini, dir.root(), s, r));
+    IniFile raw;
+    ASSERT_TRUE(raw.load(ini));
+    EXPECT_EQ(raw.value(QStringLiteral("fenban"), QStringLiteral("deep")), QStringLiteral("1"));
+    Settings back;
+    loadIni(ini, dir.root(), back, r);
+    EXPECT_TRUE(back.deepBalance);
+}

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -179,6 +180,9 @@ void PresetEditor::showEvent(QShowEvent* event) {
 
 void PresetEditor::prepare() {
     changed_ = false;
+    // 导入.. opens the preset import window only where that window listens.
+    const bool importing = isSignalConnected(QMetaMethod::fromSignal(&PresetEditor::importRequested));
+    for (const Column& c : columns_) c.import->setEnabled(importing);
     if (main_.store().isOpen()) main_.workingSet().loadStuTeshu(main_.store().db());
     fillAll();
 }
@@ -264,8 +268,7 @@ void PresetEditor::deleteSelected(int kind) {
 void PresetEditor::exportList(int kind) {
     if (!main_.store().isOpen()) return;
     const QString path = exportPresets(main_.store().db(), static_cast<PresetKind>(kind), main_.prompts());
-    if (!path.isEmpty() && main_.desktopHooks().showInFileManager)
-        main_.desktopHooks().showInFileManager(path);
+    if (!path.isEmpty()) main_.showInFileManager(path);
 }
 
 void PresetEditor::editCaps() { caps_.exec(); }

@@ -100,22 +100,22 @@ bool shootPresetWindows(MainWindow& w, const SaveShot& save) {
 
     // Students of the first grade without presets, for groups and the move.
     ws.loadStuTeshu(db);
-    QList<int> free;
+    QList<int> unset;
     for (Query q = db.query(QStringLiteral("select stuId,banId from stu where (state=0 or state is null) and "
                                            "banId>0 order by stuId"));
          q.next();) {
         const int s = q.intValue(0);
-        if (ws.isStudent(s) && ws.stuTeshu[s] == 0 && ws.stuJi[s] == 1) free << s;
+        if (ws.isStudent(s) && ws.stuTeshu[s] == 0 && ws.stuJi[s] == 1) unset << s;
     }
-    if (free.size() >= 8) {
-        presets::createGroup(db, presets::GroupKind::Together, {free[0], free[1], free[2]});
-        presets::createGroup(db, presets::GroupKind::Apart, {free[3], free[4]});
+    if (unset.size() >= 8) {
+        presets::createGroup(db, presets::GroupKind::Together, {unset[0], unset[1], unset[2]});
+        presets::createGroup(db, presets::GroupKind::Apart, {unset[3], unset[4]});
     }
     shoot(editor, QStringLiteral("presets"));
 
-    picker->start(StudentPicker::Mode::Together, free.value(5));
+    picker->start(StudentPicker::Mode::Together, unset.value(5));
     picker->pickCurrent();
-    picker->goToStudent(free.value(6));
+    picker->goToStudent(unset.value(6));
     picker->pickCurrent();
     shoot(picker, QStringLiteral("student-picker"));
 
@@ -123,9 +123,20 @@ bool shootPresetWindows(MainWindow& w, const SaveShot& save) {
     if (!rows.isEmpty()) caps::setCap(db, rows.first().banId, QStringLiteral("45"));
     shoot(caps, QStringLiteral("class-caps"));
 
+    // A pre-assigned student: the window lists the broken preset beside the proposed partner.
     ws.loadStuTeshu(db);
-    if (move->prepare(free.value(7))) {
-        for (int r = 0; r < move->classGrid()->rowCount() && move->partner() == 0; ++r)
+    int mover = unset.value(7);
+    for (size_t i = 0; i < ws.yufenStu.size(); ++i) {
+        const int s = ws.yufenStu[i];
+        if (s > 0 && ws.stuJi[s] == 1 &&
+            db.scalarInt(QStringLiteral("select banId from stu where stuId=?"), {s}) > 0) {
+            mover = s;
+            break;
+        }
+    }
+    if (move->prepare(mover)) {
+        for (int r = 0;
+             r < move->classGrid()->rowCount() && (move->partner() == 0 || move->warning().isEmpty()); ++r)
             move->classGrid()->setCurrentCell(r, 1);
         shoot(move, QStringLiteral("move"));
     } else {

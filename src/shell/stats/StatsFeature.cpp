@@ -1,14 +1,135 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "printing/PrintJobs.h"
 #include "shell/FeatureWindows.h"
+#include "shell/division/SummaryWindow.h"
+#include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
+#include "shell/main/StudentList.h"
+#include "shell/show/ShowSettingsDialog.h"
+#include "shell/stats/ChartWindow.h"
+#include "shell/stats/DisplayOptionsDialog.h"
+#include "shell/stats/ListOutput.h"
+#include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/StatsSideBar.h"
 
 namespace qhfb {
 
-void attachStatsWindows(MainWindow& w) { (void)w; }
+namespace {
+// The layer choice is reset to its first entry whenever the main window is shown.
+class LayerReset : public QObject {
+public:
+    LayerReset(MainWindow& w) : QObject(&w), w_(w) { w.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &w_ && event->type() == QEvent::Show) w_.sideBar()->setLayerIndex(0);
+        return false;
+    }
+
+private:
+    MainWindow& w_;
+};
+}  // namespace
+
+void attachStatsWindows(MainWindow& w) {
+    auto showFile = [&w](const QString& path) {
+        if (w.desktopHooks().showInFileManager) w.desktopHooks().showInFileManager(path);
+    };
+
+    auto* exportButton = w.studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
+    auto* printButton = w.studentList()->findChild<QPushButton*>(QStringLiteral("btnPr"));
+    if (exportButton && printButton) {
+        auto* output = new ListOutput(w, exportButton, printButton);
+        output->setObjectName(QStringLiteral("listOutput"));
+        exportButton->setEnabled(true);
+        printButton->setEnabled(true);
+    }
+
+    auto* chart = new ChartWindow(w.store(), w.workingSet(), w.prompts(), &w);
+    chart->setFileShower(showFile);
+    QObject::connect(w.sideBar(), &StatsSideBar::chartRequested, chart, [chart] { chart->exec(); });
+
+    auto* options = new DisplayOptionsDialog(w);
+    QObject::connect(w.displayOptionsButton(), &QToolButton::clicked, options,
+                     [options] { options->exec(); });
+    w.displayOptionsButton()->setEnabled(true);
+    // The show settings belong to the full-screen show; the button leads there in their options layout.
+    auto* showSettings = w.findChild<ShowSettingsDialog*>();
+    options->showSettingsButton()->setEnabled(showSettings != nullptr);
+    if (showSettings)
+        QObject::connect(options, &DisplayOptionsDialog::showSettingsRequested, showSettings, [showSettings] {
+            showSettings->setShowLayout(false);
+            showSettings->exec();
+        });
+
+    // 所有统计数据...: the division summary of the whole school, its toggle hidden.
+    if (auto* summary = w.findChild<SummaryWindow*>()) {
+        QObject::connect(w.sideBar(), &StatsSideBar::summaryRequested, summary, [summary] {
+            summary->prepareForSchool();
+            summary->exec();
+        });
+        w.sideBar()->summaryButton()->setEnabled(true);
+    }
+
+    new LayerReset(w);
+}
 
 bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
-    (void)w;
-    (void)save;
-    return true;
+    bool ok = true;
+    ClassTree* tree = w.classTree();
+    StatsSideBar* side = w.sideBar();
+    side->setLayerIndex(0);
+    tree->selectNode(tree->indexOf(1, 1));
+    ok &= save(side, QStringLiteral("sidebar-grade"));
+    tree->selectNode(tree->indexOf(2, 2));
+    side->setLayerIndex(2);
+    side->chartThumbnail()->setHighlighted(true);  // the hover preview
+    ok &= save(side, QStringLiteral("sidebar-class"));
+    side->chartThumbnail()->setHighlighted(false);
+    side->setLayerIndex(0);
+
+    if (auto* chart = w.findChild<ChartWindow*>()) {
+        chart->show();
+        // A score item, then a text item of the same grade.
+        QTableWidget* items = chart->itemList();
+        auto shoot = [&](bool score, const QString& name) {
+            for (int r = 0; r < items->rowCount(); ++r) {
+                items->setCurrentCell(r, 0);
+                const QStringList& labels = chart->chartData().labels;
+                if (!labels.isEmpty() && labels.first().endsWith(QStringLiteral("平均分")) == score) break;
+            }
+            ok &= save(chart, name);
+        };
+        shoot(true, QStringLiteral("chart-score"));
+        shoot(false, QStringLiteral("chart-text"));
+        chart->hide();
+    }
+
+    tree->selectNode(tree->indexOf(1, 1));
+    if (auto* output = w.findChild<ListOutput*>()) {
+        PrintPreviewWindow* preview = output->previewWindow();
+        preview->setJob(output->shownStudentsPrint(),
+                        printing::studentListSetup(tree->nodeText(tree->selectedIndex())));
+        preview->show();
+        QApplication::processEvents();
+        ok &= save(preview, QStringLiteral("print-preview"));
+        preview->hide();
+    }
+
+    if (auto* options = w.findChild<DisplayOptionsDialog*>()) {
+        options->show();
+        ok &= save(options, QStringLiteral("options"));
+        options->hide();
+    }
+    tree->selectNode(0);
+    return ok;
 }
 
 }  // namespace qhfb

@@ -1,10 +1,16 @@
 #include "shell/stats/StatsSideBar.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -16,19 +22,34 @@
 
 namespace qhfb {
 
+namespace {
+const QString kAverageHeader = QStringLiteral("平均分统计:");
+const QString kShowAll = QStringLiteral("所有统计数据...");
+const QString kLayerHeader = QStringLiteral("分数层统计:");
+const QString kChartHeader = QStringLiteral("统计图:（点击查看）");
+const QString kGenderHeader = QStringLiteral("性别统计:");
+const QString kMale = QStringLiteral("男");
+const QString kFemale = QStringLiteral("女");
+constexpr int kRowHeight = 25;
+constexpr int kColumnWidth = 45;
+constexpr int kFirstColumnWidth = 50;
+}  // namespace
+
 ChartThumbnail::ChartThumbnail(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("imgChart"));
     setMinimumHeight(90);
     setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("点击查看统计图"));
 }
 
-void ChartThumbnail::paintEvent(QPaintEvent*) {
-    // A preview of a bar chart; highlighted while the mouse is over it.
-    QPainter p(this);
+QPixmap ChartThumbnail::preview(const QSize& size, bool highlighted) {
+    QPixmap pm(size.expandedTo(QSize(20, 20)));
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect r = rect().adjusted(2, 2, -3, -3);
-    p.setPen(hover_ ? QColor(0x3b, 0x7d, 0xc4) : QColor(0xc3, 0xcf, 0xdc));
-    p.setBrush(hover_ ? QColor(0xf0, 0xf6, 0xfd) : Qt::white);
+    const QRect r = pm.rect().adjusted(2, 2, -3, -3);
+    p.setPen(highlighted ? QColor(0x3b, 0x7d, 0xc4) : QColor(0xc3, 0xcf, 0xdc));
+    p.setBrush(highlighted ? QColor(0xe6, 0xf0, 0xfc) : QColor(Qt::white));
     p.drawRoundedRect(r, 4, 4);
     const QColor colors[3] = {QColor(0x41, 0x7f, 0xc8), QColor(0xe5, 0x9b, 0x3a), QColor(0x5a, 0xb0, 0x6e)};
     const int heights[4][3] = {{50, 38, 44}, {42, 52, 36}, {56, 40, 48}, {38, 46, 52}};
@@ -38,64 +59,80 @@ void ChartThumbnail::paintEvent(QPaintEvent*) {
         for (int b = 0; b < 3; ++b) {
             const int x = r.left() + 10 + g * groupWidth + b * (groupWidth / 4);
             const int h = heights[g][b] * (r.height() - 24) / 56;
-            p.fillRect(QRect(x, base - h, groupWidth / 4 - 2, h), colors[b]);
+            p.fillRect(QRect(x, base - h, groupWidth / 4 - 2, h),
+                       highlighted ? colors[b].lighter(115) : colors[b]);
         }
     }
     p.setPen(QColor(0x90, 0x98, 0xa8));
     p.drawLine(r.left() + 8, base, r.right() - 8, base);
+    if (highlighted) {
+        QFont f = p.font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x1d, 0x4f, 0x86));
+        p.drawText(r.adjusted(0, 4, -8, 0), Qt::AlignRight | Qt::AlignTop, QStringLiteral("查看详情 »"));
+    }
+    return pm;
 }
 
-void ChartThumbnail::enterEvent(QEnterEvent*) {
-    hover_ = true;
+void ChartThumbnail::resizeEvent(QResizeEvent*) {
+    normal_ = preview(size(), false);
+    lit_ = preview(size(), true);
+}
+
+void ChartThumbnail::paintEvent(QPaintEvent*) {
+    if (normal_.size() != size()) resizeEvent(nullptr);
+    QPainter p(this);
+    p.drawPixmap(0, 0, hover_ ? lit_ : normal_);
+}
+
+void ChartThumbnail::setHighlighted(bool on) {
+    if (hover_ == on) return;
+    hover_ = on;
     update();
 }
 
-void ChartThumbnail::leaveEvent(QEvent*) {
-    hover_ = false;
-    update();
-}
-
+void ChartThumbnail::enterEvent(QEnterEvent*) { setHighlighted(true); }
+void ChartThumbnail::leaveEvent(QEvent*) { setHighlighted(false); }
 void ChartThumbnail::mouseReleaseEvent(QMouseEvent*) { emit clicked(); }
 
 GenderPieWidget::GenderPieWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chartSex"));
-    setMinimumHeight(150);
+    setMinimumHeight(190);
+    series_ = new QPieSeries;
+    series_->setPieSize(0.55);
+    auto* chart = new QChart;
+    chart->addSeries(series_);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setBackgroundRoundness(0);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    view_ = new QChartView(chart, this);
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setFrameShape(QFrame::NoFrame);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(view_);
+    setCounts(0, 0);
 }
 
 void GenderPieWidget::setCounts(int male, int female) {
     male_ = male;
     female_ = female;
-    update();
-}
-
-void GenderPieWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int total = male_ + female_;
-    const int d = std::min(height() - 20, width() / 2);
-    const QRect pie(10, 10, d, d);
-    const QColor colors[2] = {QColor(0x41, 0x7f, 0xc8), QColor(0xe5, 0x6b, 0x7a)};
-    if (total == 0) {
-        p.setPen(QColor(0xaa, 0xaa, 0xaa));
-        p.drawEllipse(pie);
-    } else {
-        const int maleSpan = static_cast<int>(5760.0 * male_ / total);
-        p.setPen(Qt::white);
-        p.setBrush(colors[0]);
-        p.drawPie(pie, 90 * 16, maleSpan);
-        p.setBrush(colors[1]);
-        p.drawPie(pie, 90 * 16 + maleSpan, 5760 - maleSpan);
+    series_->clear();
+    // Two slices in the chart's own colours; each carries its value on a label with an arm pointing
+    // at it, and the legend shows the values too.
+    for (const auto& [name, value] : {std::pair{kMale, male}, std::pair{kFemale, female}}) {
+        QPieSlice* s = series_->append(name, value);
+        s->setLabel(QString::number(value));
+        s->setLabelVisible(value > 0);
+        s->setLabelPosition(QPieSlice::LabelOutside);
+        s->setLabelArmLengthFactor(0.2);
     }
-    const QString names[2] = {QStringLiteral("男"), QStringLiteral("女")};
-    const int values[2] = {male_, female_};
-    for (int i = 0; i < 2; ++i) {
-        const int y = 20 + i * 24;
-        p.setPen(Qt::NoPen);
-        p.setBrush(colors[i]);
-        p.drawRect(pie.right() + 14, y, 12, 12);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(pie.right() + 32, y + 11, names[i] + QStringLiteral("  ") + QString::number(values[i]));
-    }
+    const QList<QLegendMarker*> markers = view_->chart()->legend()->markers(series_);
+    for (int i = 0; i < markers.size() && i < 2; ++i)
+        markers[i]->setLabel((i == 0 ? kMale : kFemale) + QStringLiteral(" ") +
+                             QString::number(i == 0 ? male : female));
 }
 
 StatsSideBar::StatsSideBar(TaskStore& store, WorkingSet& ws, QWidget* parent)
@@ -103,18 +140,22 @@ StatsSideBar::StatsSideBar(TaskStore& store, WorkingSet& ws, QWidget* parent)
     setObjectName(QStringLiteral("ScrollBoxRight"));
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* content = new QWidget(this);
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(6, 6, 6, 6);
     v->setSpacing(4);
-    auto header = [&](const QString& text, QWidget* extra) {
-        auto* h = new QHBoxLayout;
-        auto* l = new QLabel(text, content);
+    auto header = [&](const QString& text, QWidget* extra, QWidget** row = nullptr) {
+        auto* w = new QWidget(content);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* l = new QLabel(text, w);
         l->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d4f86;"));
         h->addWidget(l);
         h->addStretch(1);
         if (extra) h->addWidget(extra);
-        v->addLayout(h);
+        v->addWidget(w);
+        if (row) *row = w;
         return l;
     };
     auto grid = [&](const QString& name) {
@@ -122,28 +163,35 @@ StatsSideBar::StatsSideBar(TaskStore& store, WorkingSet& ws, QWidget* parent)
         g->setObjectName(name);
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->verticalHeader()->hide();
-        g->verticalHeader()->setDefaultSectionSize(22);
-        g->horizontalHeader()->setFixedHeight(24);
+        g->verticalHeader()->setDefaultSectionSize(kRowHeight);
+        g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        g->horizontalHeader()->setFixedHeight(kRowHeight);
         g->setSelectionMode(QAbstractItemView::NoSelection);
         g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         v->addWidget(g);
         return g;
     };
-    auto* btnShowTj = new QPushButton(QStringLiteral("所有统计数据..."), content);
-    btnShowTj->setObjectName(QStringLiteral("btnShowTj"));
-    btnShowTj->setEnabled(false);  // the division summary window comes with its own feature
-    header(QStringLiteral("平均分统计:"), btnShowTj);
+    btnShowTj_ = new QPushButton(kShowAll, content);
+    btnShowTj_->setObjectName(QStringLiteral("btnShowTj"));
+    btnShowTj_->setEnabled(false);  // until a summary window listens
+    connect(btnShowTj_, &QPushButton::clicked, this, &StatsSideBar::summaryRequested);
+    header(kAverageHeader, btnShowTj_);
     dbTj_ = grid(QStringLiteral("dbTj"));
     cbbTj_ = new QComboBox(content);
     cbbTj_->setObjectName(QStringLiteral("cbbTj"));
     cbbTj_->addItems(layerChoices());
-    header(QStringLiteral("分数层统计:"), cbbTj_);
+    header(kLayerHeader, cbbTj_);
     dbTj2_ = grid(QStringLiteral("dbTj2"));
-    header(QStringLiteral("统计图:（点击查看）"), nullptr);
-    auto* chart = new ChartThumbnail(content);
-    v->addWidget(chart);
-    connect(chart, &ChartThumbnail::clicked, this, &StatsSideBar::chartRequested);
-    pieHeader_ = header(QStringLiteral("性别统计:"), nullptr);
+    chartHeaderLabel_ = header(kChartHeader, nullptr, &chartHeader_);
+    chartHeaderLabel_->setCursor(Qt::PointingHandCursor);
+    chartHeader_->setCursor(Qt::PointingHandCursor);
+    chart_ = new ChartThumbnail(content);
+    v->addWidget(chart_);
+    connect(chart_, &ChartThumbnail::clicked, this, &StatsSideBar::chartRequested);
+    chartHeader_->installEventFilter(this);
+    chartHeaderLabel_->installEventFilter(this);
+    pieHeader_ = header(kGenderHeader, nullptr);
     pie_ = new GenderPieWidget(content);
     v->addWidget(pie_);
     v->addStretch(1);
@@ -152,19 +200,40 @@ StatsSideBar::StatsSideBar(TaskStore& store, WorkingSet& ws, QWidget* parent)
         refresh(kind_, id_);
         emit layerChanged();
     });
-    setMinimumWidth(247);
+    layoutGrids();
+}
+
+bool StatsSideBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chartHeader_ || watched == chartHeaderLabel_) {
+        switch (event->type()) {
+            case QEvent::Enter:
+                chart_->setHighlighted(true);
+                break;
+            case QEvent::Leave:
+                chart_->setHighlighted(chart_->underMouse());
+                break;
+            case QEvent::MouseButtonRelease:
+                emit chartRequested();
+                return true;
+            default:
+                break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 int StatsSideBar::layerIndex() const { return cbbTj_->currentIndex(); }
 
+void StatsSideBar::setLayerIndex(int index) { cbbTj_->setCurrentIndex(index); }
+
 void StatsSideBar::clear() {
-    dbTj_->clear();
-    dbTj_->setRowCount(0);
-    dbTj_->setColumnCount(0);
-    dbTj2_->clear();
-    dbTj2_->setRowCount(0);
-    dbTj2_->setColumnCount(0);
+    for (QTableWidget* g : {dbTj_, dbTj2_}) {
+        g->clear();
+        g->setRowCount(0);
+        g->setColumnCount(0);
+    }
     pie_->setCounts(0, 0);
+    layoutGrids();
 }
 
 void StatsSideBar::fill(QTableWidget* grid, const StatTable& table) {
@@ -174,8 +243,12 @@ void StatsSideBar::fill(QTableWidget* grid, const StatTable& table) {
         if (!table.isHidden(c)) cols << c;
     grid->setColumnCount(static_cast<int>(cols.size()));
     grid->setRowCount(table.rowCount());
-    for (int i = 0; i < cols.size(); ++i)
-        grid->setHorizontalHeaderItem(i, new QTableWidgetItem(table.titles[cols[i]]));
+    for (int i = 0; i < cols.size(); ++i) {
+        auto* title = new QTableWidgetItem(table.titles[cols[i]]);
+        title->setTextAlignment(Qt::AlignCenter);
+        title->setToolTip(table.titles[cols[i]]);
+        grid->setHorizontalHeaderItem(i, title);
+    }
     for (int r = 0; r < table.rowCount(); ++r) {
         for (int i = 0; i < cols.size(); ++i) {
             auto* item = new QTableWidgetItem(table.text(r, cols[i]));
@@ -186,14 +259,21 @@ void StatsSideBar::fill(QTableWidget* grid, const StatTable& table) {
 }
 
 void StatsSideBar::layoutGrids() {
-    // Rows 22 high; both grids as high as the average grid needs; columns 45 wide, the first 50.
-    const int h = 22 * std::max(dbTj_->rowCount(), 1) + 50;
+    // Both grids as high as the average grid needs (25 per row plus 50); columns 45 wide, the
+    // first 50; the client width 45 per column of the average grid (at least five) plus 15.
+    const int h = kRowHeight * dbTj_->rowCount() + 50;
     for (QTableWidget* g : {dbTj_, dbTj2_}) {
         g->setFixedHeight(h);
-        for (int c = 0; c < g->columnCount(); ++c) g->setColumnWidth(c, c == 0 ? 50 : 45);
+        for (int c = 0; c < g->columnCount(); ++c)
+            g->setColumnWidth(c, c == 0 ? kFirstColumnWidth : kColumnWidth);
     }
-    setMinimumWidth(
-        std::max(247, 45 * std::max(5, dbTj_->columnCount()) + 15 + verticalScrollBar()->sizeHint().width()));
+    const int client = kColumnWidth * std::max(5, dbTj_->columnCount()) + 15;
+    setFixedWidth(client + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+}
+
+void StatsSideBar::stage(const StatTable& table) {
+    fill(dbTj_, table);
+    layoutGrids();
 }
 
 void StatsSideBar::refresh(int kind, int id) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -19,6 +20,8 @@
 #include "shell/presets/ClassCapsDialog.h"
 #include "shell/presets/MoveModeDialog.h"
 #include "shell/presets/MoveStudentDialog.h"
+#include "shell/presets/PresetEditor.h"
+#include "shell/presets/StudentPicker.h"
 
 namespace qhfb::test {
 namespace {
@@ -272,6 +275,26 @@ TEST_F(CapsCase, EscInTheGridGoesToCloseAndOnlyTheCapIsEditable) {
     for (int col : {1, 2}) EXPECT_FALSE(grid->item(0, col)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(grid->item(0, 3)->flags() & Qt::ItemIsEditable);
     caps->reject();
+}
+
+}  // namespace
+}  // namespace qhfb::test
+
+namespace qhfb::test {
+namespace {
+
+TEST_F(PresetCase, EveryWindowFitsItsContentsAtItsMinimumSize) {
+    QDialog* windows[] = {s.w->findChild<MoveStudentDialog*>(), s.w->findChild<MoveModeDialog*>(),
+                          s.w->findChild<ClassCapsDialog*>(), s.w->findChild<PresetEditor*>(),
+                          s.w->findChild<StudentPicker*>()};
+    auto* move = s.w->findChild<MoveStudentDialog*>();
+    ASSERT_TRUE(move && move->prepare(school.zhangsan));
+    for (QDialog* d : windows) {
+        ASSERT_TRUE(d);
+        const QSize need = d->layout()->minimumSize();
+        EXPECT_LE(need.width(), d->minimumWidth()) << d->objectName().toStdString();
+        EXPECT_LE(need.height(), d->minimumHeight()) << d->objectName().toStdString();
+    }
 }
 
 }  // namespace

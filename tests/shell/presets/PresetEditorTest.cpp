@@ -17,6 +17,7 @@
 #include "presets/PresetStore.h"
 #include "shell/FrozenTableView.h"
 #include "shell/main/StudentList.h"
+#include "shell/main/StudentListModel.h"
 #include "shell/presets/PresetEditor.h"
 #include "shell/presets/StudentPicker.h"
 
@@ -93,6 +94,7 @@ TEST_F(EditorCase, DeletingTwoSelectedEntriesKeepsTheirRows) {
     presets::setPreAssignment(db(), school.zhangsan, school.a2);
     presets::setPreAssignment(db(), school.lisi, school.a1);
     presets::setPreAssignment(db(), school.chenqi, school.a1);
+    s.w->reshowDb(s.w->selectedNode());
     editor->prepare();
     selectEntries(PresetEditor::PreAssign, {0, 1});
     editor->deleteButton(PresetEditor::PreAssign)->click();
@@ -108,6 +110,14 @@ TEST_F(EditorCase, DeletingTwoSelectedEntriesKeepsTheirRows) {
     editor->list(PresetEditor::PreAssign)->clearSelection();
     editor->deleteButton(PresetEditor::PreAssign)->click();
     EXPECT_EQ(teshu(school.chenqi, "yufen"), school.a1);
+
+    // Closing after a change lists the students again, with their presets as they now stand.
+    StudentListModel* model = s.w->studentList()->model();
+    const int yufen = model->columnOf(QStringLiteral("yufen"));
+    const int row = model->rowOfStudent(school.zhangsan);
+    EXPECT_EQ(model->data(model->index(row, yufen)).toInt(), school.a2);  // listed before the delete
+    editor->closeButton()->click();
+    EXPECT_EQ(model->data(model->index(model->rowOfStudent(school.zhangsan), yufen)).toInt(), 0);
 }
 
 TEST_F(EditorCase, GroupsAreNumberedOnceAndNeverRenumbered) {
@@ -191,6 +201,24 @@ TEST_F(EditorCase, PickerOffersTheClassesOfTheStudentsOwnGrade) {
     EXPECT_FALSE(picker->classPanel()->isVisibleTo(picker));
 }
 
+TEST_F(EditorCase, StatusBarShowsTheStudentAndCutsLongTexts) {
+    db().exec(QStringLiteral("alter table stu add column 备注 text"));
+    db().exec(QStringLiteral("update stu set 备注=? where stuId=?"),
+              {QString(300, QChar(u'长')), school.lisi});
+    picker->start(StudentPicker::Mode::Together, school.zhangsan);
+    EXPECT_TRUE(picker->statusBar()->currentMessage().startsWith(QStringLiteral(" 姓名:张三 年级:初一")));
+    doubleClickStudent(school.lisi);
+    const QString text = picker->statusBar()->currentMessage();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("..."))) << text.size();
+    EXPECT_EQ(picker->statusBar()->toolTip(), text);
+    // Clicking a member shows that member.
+    picker->goToStudent(school.zhangsan);
+    picker->pickCurrent();
+    QListWidget* members = picker->choiceList();
+    emit members->itemClicked(members->item(0));
+    EXPECT_TRUE(picker->statusBar()->currentMessage().endsWith(QStringLiteral("...")));
+}
+
 TEST_F(EditorCase, SearchWrapsAroundByNameOrInitials) {
     picker->start(StudentPicker::Mode::HoldBack, 0);
     // Rows by grade then id: 张三 周一 吴二 李四 郑五 冯六 陈七 王五 | 钱七; every search starts at 陈七.
@@ -218,6 +246,17 @@ TEST_F(EditorCase, SearchWrapsAroundByNameOrInitials) {
     picker->searchEdit()->clear();
     EXPECT_FALSE(picker->findStudent());
     EXPECT_EQ(picker->currentStudent(), school.wuer);
+
+    // Title clicks sort ascending, then descending; the current student stays current.
+    QHeaderView* titles = picker->grid()->horizontalHeader();
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        emit titles->sectionClicked(PickerModel::ColClass);
+        EXPECT_EQ(titles->sortIndicatorOrder(), order);
+        EXPECT_EQ(picker->currentStudent(), school.wuer);
+        const QString first = picker->model()->row(0).className,
+                      last = picker->model()->row(picker->model()->rowCount() - 1).className;
+        EXPECT_EQ(order == Qt::AscendingOrder ? first : last, QString());  // 王五 has no class
+    }
 }
 
 TEST_F(EditorCase, TitleClicksSortAscendingThenAlternateOnEveryColumn) {
@@ -320,10 +359,18 @@ TEST_F(EditorCase, AddingFromTheEditorNotesTheChangeAndRefillsBothLists) {
 TEST_F(EditorCase, ImportButtonsAskForTheirKindAndExportsWriteASheet) {
     QList<int> asked;
     QObject::connect(editor, &PresetEditor::importRequested, [&](int kind) { asked << kind; });
+    editor->prepare();
     for (auto kind : {PresetEditor::PreAssign, PresetEditor::Exclude, PresetEditor::HoldBack,
                       PresetEditor::Together, PresetEditor::Apart})
         editor->importButton(kind)->click();
     EXPECT_EQ(asked, QList<int>({1, 2, 6, 3, 4}));
+
+    // An empty list asks first; declined, no file is asked for.
+    s.prompts.answers = {Prompts::Answer::Cancel};
+    editor->exportButton(PresetEditor::PreAssign)->click();
+    EXPECT_EQ(s.prompts.shown.value(0), QStringLiteral("未有学生设置“预分班”，继续导出空表模吗？"));
+    EXPECT_TRUE(s.prompts.dialogTitles.isEmpty());
+    s.prompts.shown.clear();
 
     presets::setHoldBack(db(), school.lisi);
     editor->prepare();

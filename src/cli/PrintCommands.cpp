@@ -1,0 +1,138 @@
+// qhfb print: the pages the windows print (student list, summary, statistics tables) as a PDF file.
+#include <QFileInfo>
+
+#include "cli/Command.h"
+#include "cli/OpenTask.h"
+#include "division/WorkingSet.h"
+#include "printing/PrintJobs.h"
+#include "stats/Export.h"
+#include "stats/Summary.h"
+#include "taskstore/Database.h"
+
+namespace qhfb::cli {
+namespace {
+
+const QString kUsagePrint = QStringLiteral(
+    "用法: qhfb print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
+    "[--layer top10|top20|bottom10] [--no-highlight] --out 文件.pdf");
+
+int gradeId(Database& db, const QString& name) {
+    return db.scalarInt(QStringLiteral("select jiid from ji where jiName=?"), {name});
+}
+
+// Like the export: the tree node named by --grade or --class, the whole school without either.
+bool parseNode(Database& db, const QStringList& grades, const QStringList& classes, TreeNode* node) {
+    *node = TreeNode::school();
+    if (grades.size() + classes.size() > 1) {
+        err(QStringLiteral("--grade 与 --class 只能给出一个"));
+        return false;
+    }
+    if (!grades.isEmpty()) {
+        const int j = gradeId(db, grades.first());
+        if (j == 0) {
+            err(QStringLiteral("没有这个年级: ") + grades.first());
+            return false;
+        }
+        *node = TreeNode::grade(j);
+    } else if (!classes.isEmpty()) {
+        bool ok = false;
+        const int b = classes.first().toInt(&ok);
+        if (!ok || db.scalarInt(QStringLiteral("select count(*) from ban where banid=?"), {b}) == 0) {
+            err(QStringLiteral("没有这个班级: ") + classes.first());
+            return false;
+        }
+        *node = TreeNode::ofClass(b);
+    }
+    return true;
+}
+
+bool parseLayer(const QStringList& values, Layer* layer) {
+    *layer = Layer::Top10;
+    if (values.isEmpty()) return true;
+    if (values.size() > 1) return false;
+    const QString v = values.first().toLower();
+    if (v == QLatin1String("top10"))
+        *layer = Layer::Top10;
+    else if (v == QLatin1String("top20"))
+        *layer = Layer::Top20;
+    else if (v == QLatin1String("bottom10"))
+        *layer = Layer::Bottom10;
+    else
+        return false;
+    return true;
+}
+
+int runPrint(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    const QStringList what = takeOption(args, QStringLiteral("--what"));
+    const QStringList outs = takeOption(args, QStringLiteral("--out"));
+    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
+    const QStringList classes = takeOption(args, QStringLiteral("--class"));
+    const bool noHighlight = takeFlag(args, QStringLiteral("--no-highlight"));
+    Layer layer;
+    static const QStringList kinds{QStringLiteral("students"), QStringLiteral("summary"),
+                                   QStringLiteral("averages"), QStringLiteral("layers")};
+    if (!parseLayer(takeOption(args, QStringLiteral("--layer")), &layer) || args.size() != 1 ||
+        what.size() != 1 || outs.size() != 1 || !kinds.contains(what.first())) {
+        err(kUsagePrint);
+        return kExitUsage;
+    }
+    if (QFileInfo(outs.first()).suffix().toLower() != QLatin1String("pdf")) {
+        err(QStringLiteral("输出文件须为 .pdf: ") + outs.first());
+        return kExitUsage;
+    }
+    OpenTask task;
+    if (!task.open(args[0])) return kExitFailed;
+    Database& db = task.db();
+    TreeNode node;
+    if (!parseNode(db, grades, classes, &node)) return kExitFailed;
+    if (!task.store().hasStudentTable()) {
+        err(QStringLiteral("没有学生数据"));
+        return kExitFailed;
+    }
+
+    printing::PrintTable table;
+    printing::PageSetup setup;
+    const QString kind = what.first();
+    if (kind == QLatin1String("students")) {
+        table =
+            printing::studentListPrint(studentList(db, node), printing::savedColumnWidths(db), !noHighlight);
+        setup = printing::studentListSetup(printing::nodeCaption(db, node));
+    } else if (kind == QLatin1String("summary")) {
+        const SummaryResult r = ReShowBd(
+            db, node.kind == TreeNode::Grade ? SummaryMode::ticked({node.id}) : SummaryMode::school());
+        if (!r.ok) {
+            err(QStringLiteral("无法统计：数据有误"));
+            return kExitFailed;
+        }
+        table = printing::printTableOf(r.table, printing::kSummaryColumnWidth);
+        setup = printing::summarySetup();
+    } else if (kind == QLatin1String("averages")) {
+        table = printing::printTableOf(creatPrintTj(db), printing::kStatisticsColumnWidth);
+        setup = printing::statisticsSetup(kPrintAveragesTitle);
+    } else {
+        WorkingSet ws;
+        ws.loadAll(db);
+        table = printing::printTableOf(creatPrintTj2(db, ws, layer), printing::kStatisticsColumnWidth);
+        setup = printing::statisticsSetup(kPrintLayersTitle);
+    }
+    const QString path = QFileInfo(outs.first()).absoluteFilePath();
+    QString error;
+    if (!printing::writePdf(table, setup, path, &error)) {
+        err(error);
+        return kExitFailed;
+    }
+    out(QStringLiteral("打印完成: ") + path);
+    return kExitOk;
+}
+
+const Registrar registrar{
+    {QStringLiteral("print"),
+     QStringLiteral("print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
+                    "[--layer top10|top20|bottom10] [--no-highlight] --out 文件.pdf"),
+     QStringLiteral("把学生名单、分班统计、平均分统计或分数层统计按窗口打印的版面输出为 PDF"), runPrint,
+     true},
+};
+
+}  // namespace
+}  // namespace qhfb::cli

@@ -1,0 +1,262 @@
+#include "shell/stats/ListOutput.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "common/Prompts.h"
+#include "printing/PrintJobs.h"
+#include "shell/FrozenTableView.h"
+#include "shell/main/ClassTree.h"
+#include "shell/main/MainWindow.h"
+#include "shell/main/StudentList.h"
+#include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/StatsSideBar.h"
+#include "stats/Export.h"
+#include "stats/Summary.h"
+
+namespace qhfb {
+
+namespace {
+const QString kExportTitle = QStringLiteral("导出");
+const QString kAllStudents = QStringLiteral("全部学生");
+const QString kStudentsSuffix = QStringLiteral(" 学生");
+
+// Opens a menu at the button's lower left corner on mouse-up, whichever mouse button.
+class MenuOnRelease : public QObject {
+public:
+    MenuOnRelease(QPushButton* button, QMenu* menu, std::function<void(QMenu*)> prepare)
+        : QObject(button), button_(button), menu_(menu), prepare_(std::move(prepare)) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && button_->isEnabled() &&
+            button_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            button_->setDown(false);
+            prepare_(menu_);
+            menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                prepare_(menu_);
+                menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPushButton* button_;
+    QMenu* menu_;
+    std::function<void(QMenu*)> prepare_;
+};
+}  // namespace
+
+ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* printButton)
+    : QObject(&w), w_(w) {
+    exportMenu_ = new QMenu(&w);
+    exportMenu_->setObjectName(QStringLiteral("pmOutExcel"));
+    printMenu_ = new QMenu(&w);
+    printMenu_->setObjectName(QStringLiteral("pmPr"));
+    using Slot = void (ListOutput::*)();
+    auto add = [this](QMenu* menu, const char* name, const char* text, Slot slot) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    add(exportMenu_, "mniOutAll", "全部学生名单", &ListOutput::exportAllStudents);
+    add(exportMenu_, "mniOutMinDang", "所选学生名单", &ListOutput::exportShownStudents);
+    exportMenu_->addSeparator();
+    add(exportMenu_, "N9", "分班情况统计数据", &ListOutput::exportSummary);
+    exportMenu_->addSeparator();
+    add(exportMenu_, "mniOutTongJi", "平均分统计", &ListOutput::exportAverages);
+    add(exportMenu_, "mniOutTongJi2", "分数层统计", &ListOutput::exportLayers);
+
+    add(printMenu_, "mniPrAll", "全部学生", &ListOutput::printAllStudents);
+    add(printMenu_, "mniPrMingDang", "所选学生名单", &ListOutput::printShownStudents);
+    printMenu_->addSeparator();
+    add(printMenu_, "N12", "分班情况统计表", &ListOutput::printSummary);
+    printMenu_->addSeparator();
+    add(printMenu_, "mniPrTj1", "平均分统计", &ListOutput::printAverages);
+    add(printMenu_, "mniPrTj2", "分数层统计", &ListOutput::printLayers);
+
+    preview_ = new PrintPreviewWindow(w.prompts(), &w);
+    preview_->setFileShower([this](const QString& path) {
+        if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
+    });
+    auto prepare = [this](QMenu* menu) { prepareMenu(menu); };
+    new MenuOnRelease(exportButton, exportMenu_, prepare);
+    new MenuOnRelease(printButton, printMenu_, prepare);
+}
+
+void ListOutput::prepareMenu(QMenu* menu) {
+    QList<QAction*> entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a;
+    if (entries.size() < 2) return;
+    const int node = w_.selectedNode();
+    entries[0]->setText(kAllStudents);
+    entries[1]->setText(w_.classTree()->nodeText(node) + kStudentsSuffix);
+    entries[1]->setVisible(node != 0);
+}
+
+StatTable ListOutput::shownStudents() const {
+    StudentList* list = w_.studentList();
+    const ListScope& scope = list->scope();
+    const StatTable all = studentList(w_.store().db(), TreeNode{scope.kind, scope.id}, list->deletedScope());
+    // Columns as the list shows them: its visual order, its hidden columns.
+    const FrozenTableView* view = list->view();
+    const QHeaderView* header = view->horizontalHeader();
+    StatTable t;
+    std::vector<int> cols;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c < 0 || c >= all.columnCount()) continue;
+        cols.push_back(c);
+        t.addColumn(all.titles[c], view->isColumnHidden(c));
+    }
+    // Rows in the list's order (it may be sorted by a title click).
+    QHash<int, int> rowOf;
+    const int idCol = all.column(QStringLiteral("stuId"));
+    for (int r = 0; r < all.rowCount(); ++r) rowOf.insert(all.value(r, idCol).toInt(), r);
+    const StudentListModel* model = list->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const int source = rowOf.value(model->stuId(r), -1);
+        if (source < 0) continue;
+        QVariantList row;
+        for (int c : cols) row << all.value(source, c);
+        t.rows.push_back(row);
+        t.rowGrade.push_back(0);
+    }
+    return t;
+}
+
+printing::PrintTable ListOutput::shownStudentsPrint() const {
+    const StatTable shown = shownStudents();
+    printing::PrintTable p = printing::printTableOf(shown, 80);
+    const FrozenTableView* view = w_.studentList()->view();
+    const StudentListModel* model = w_.studentList()->model();
+    for (printing::PrintColumn& c : p.columns) c.width = view->columnWidth(model->columnOf(c.title));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        p.background.push_back(model->rowBackground(r));
+        p.foreground.push_back(model->rowForeground(r));
+    }
+    return p;
+}
+
+QString ListOutput::askExportPath(int* filterIndex) {
+    const QString chosen =
+        w_.prompts().saveFileNameAndType(kExportTitle, kExportFilter, QString(), filterIndex);
+    if (chosen.isEmpty()) return {};
+    return exportFileName(chosen, *filterIndex).isEmpty() ? QString() : chosen;
+}
+
+void ListOutput::exportTable(const StatTable& table) {
+    int type = 0;
+    const QString chosen = askExportPath(&type);
+    if (chosen.isEmpty()) return;
+    const QString written = EhgdOut(w_.prompts(), table, chosen, type);
+    if (!written.isEmpty() && w_.desktopHooks().showInFileManager)
+        w_.desktopHooks().showInFileManager(written);
+}
+
+void ListOutput::selectRoot() {
+    ClassTree* tree = w_.classTree();
+    if (tree->nodeCount() > 0 && tree->selectedIndex() != 0)
+        tree->selectNode(0);
+    else
+        w_.reshowDb(0);
+}
+
+void ListOutput::restoreNode() { w_.reshowDb(w_.selectedNode()); }
+
+void ListOutput::exportAllStudents() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    selectRoot();
+    exportTable(shownStudents());
+}
+
+void ListOutput::exportShownStudents() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    w_.studentList()->commitEdit();
+    exportTable(shownStudents());
+}
+
+void ListOutput::exportSummary() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
+    if (!r.ok) return;
+    exportTable(r.table);
+}
+
+void ListOutput::exportStatistics(int kind) {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    int type = 0;
+    const QString chosen = askExportPath(&type);
+    if (chosen.isEmpty()) return;  // cancelled: nothing built, nothing changed
+    const Layer layer = static_cast<Layer>(w_.sideBar()->layerIndex());
+    Database& db = w_.store().db();
+    // The table is staged in the side bar's average grid while it is written.
+    const StatTable table = kind == 1 ? creatPrintTj(db) : creatPrintTj2(db, w_.workingSet(), layer);
+    w_.sideBar()->stage(table);
+    const QString path = exportFileName(chosen, type);
+    QString error;
+    const bool ok = qhfb::exportTable(table, path, *exportFormat(type), &error);
+    restoreNode();
+    w_.prompts().message(ok ? kExportDone : error);
+    if (ok && w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
+}
+
+void ListOutput::exportAverages() { exportStatistics(1); }
+void ListOutput::exportLayers() { exportStatistics(2); }
+
+void ListOutput::showPreview(const printing::PrintTable& table, const printing::PageSetup& setup) {
+    preview_->setJob(table, setup);
+    preview_->exec();
+}
+
+void ListOutput::printAllStudents() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    selectRoot();
+    printShownStudents();
+}
+
+void ListOutput::printShownStudents() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    w_.studentList()->commitEdit();
+    const QString caption = w_.classTree()->nodeCount() > 0 ? w_.classTree()->nodeText(w_.selectedNode())
+                                                            : printing::nodeCaption(w_.store().db(), {});
+    showPreview(shownStudentsPrint(), printing::studentListSetup(caption));
+}
+
+void ListOutput::printSummary() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
+    if (!r.ok) return;
+    showPreview(printing::printTableOf(r.table, printing::kSummaryColumnWidth), printing::summarySetup());
+}
+
+void ListOutput::printStatistics(int kind) {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    Database& db = w_.store().db();
+    const Layer layer = static_cast<Layer>(w_.sideBar()->layerIndex());
+    const StatTable table = kind == 1 ? creatPrintTj(db) : creatPrintTj2(db, w_.workingSet(), layer);
+    w_.sideBar()->stage(table);
+    const printing::PageSetup setup =
+        printing::statisticsSetup(kind == 1 ? kPrintAveragesTitle : kPrintLayersTitle);
+    preview_->setJob(printing::printTableOf(table, printing::kStatisticsColumnWidth), setup);
+    preview_->exec();
+    restoreNode();
+}
+
+void ListOutput::printAverages() { printStatistics(1); }
+void ListOutput::printLayers() { printStatistics(2); }
+
+}  // namespace qhfb

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+#include "printing/TablePrint.h"
+#include "stats/StatTable.h"
+
+class QMenu;
+class QPushButton;
+class QAction;
+
+namespace qhfb {
+
+class MainWindow;
+class PrintPreviewWindow;
+
+// The export and print menus of the student list's 导出 and 打印 buttons: the students of the
+// whole task or of the selected tree node, the division summary, the per-class averages and the
+// per-class score-layer counts, exported through the grid export or printed through the preview.
+class ListOutput : public QObject {
+    Q_OBJECT
+public:
+    ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* printButton);
+
+    QMenu* exportMenu() const { return exportMenu_; }
+    QMenu* printMenu() const { return printMenu_; }
+    PrintPreviewWindow* previewWindow() const { return preview_; }
+    // Captions the first two entries of a menu for the selected node before it opens: "全部学生"
+    // and the node's text + " 学生", the latter hidden at the root.
+    void prepareMenu(QMenu* menu);
+
+    // The student list as shown: visible columns in their on-screen order, rows in their order.
+    StatTable shownStudents() const;
+    printing::PrintTable shownStudentsPrint() const;
+
+public slots:
+    void exportAllStudents();
+    void exportShownStudents();
+    void exportSummary();
+    void exportAverages();
+    void exportLayers();
+    void printAllStudents();
+    void printShownStudents();
+    void printSummary();
+    void printAverages();
+    void printLayers();
+
+private:
+    QString askExportPath(int* filterIndex);
+    void exportTable(const StatTable& table);
+    void exportStatistics(int kind);
+    void printStatistics(int kind);
+    void showPreview(const printing::PrintTable& table, const printing::PageSetup& setup);
+    void selectRoot();
+    void restoreNode();
+
+    MainWindow& w_;
+    QMenu* exportMenu_;
+    QMenu* printMenu_;
+    PrintPreviewWindow* preview_;
+};
+
+}  // namespace qhfb

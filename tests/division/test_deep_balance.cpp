@@ -1,0 +1,144 @@
+// Deeper balancing after the division: what it may not move, what it keeps, and that it replays.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "division/DeepBalance.h"
+#include "division/DivisionRun.h"
+#include "division/RandomSource.h"
+#include "division/WorkingSet.h"
+#include "support/TaskFixture.h"
+
+using namespace qhfb;
+
+namespace {
+
+// A grade 初一 of n students over `classes` classes: two scores around 75 sharing an ability, gender
+// and a four-level item, all drawn from `seed`.
+struct Grade {
+    test::TaskFixture task;
+    std::vector<int> cls, ids;
+    Grade(int n, int classes, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> ability(75.0, 12.0), noise(0.0, 6.0);
+        Transaction tx(task.db());
+        const int g = task.addGrade(QStringLiteral("初一"));
+        for (int k = 0; k < classes; ++k) cls.push_back(task.addClass(g, QStringLiteral("%1班").arg(k + 1)));
+        task.setItems({{QStringLiteral("语文"), 2, 1},
+                       {QStringLiteral("数学"), 2, 2},
+                       {QStringLiteral("性别"), 1, 3},
+                       {QStringLiteral("等级"), 3, 4}});
+        for (int i = 0; i < n; ++i) {
+            const double a = ability(rng);
+            auto score = [&] {
+                return std::clamp(static_cast<int>(std::lround((a + noise(rng)) * 10)), 0, 1000);
+            };
+            const int s1 = score(), s2 = score();
+            ids.push_back(task.addStudent(QStringLiteral("生%1").arg(i), QStringLiteral("初一"),
+                                          {s1, s2, rng() % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+                                           QString(QChar(u'A' + static_cast<int>(rng() % 4)))}));
+        }
+        tx.commit();
+    }
+    void teshu(int stu, int yufen, int bufen, int nopai, int changed = 0) {
+        task.db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,?,?,?)"),
+                       {stu, yufen, bufen, nopai, changed});
+    }
+    void group(int z, const std::vector<int>& members, bool together) {
+        for (int m : members)
+            task.db().exec(QStringLiteral("insert into tong(z,tong,butong) values(?,?,?)"),
+                           {z, together ? m : 0, together ? 0 : m});
+    }
+    void rename(int stu, const QString& name) {
+        task.db().exec(QStringLiteral("update stu set 姓名=? where stuId=?"), {name, stu});
+    }
+    std::map<int, int> classes() {
+        std::map<int, int> m;
+        for (Query q = task.db().query(QStringLiteral("select stuId, banId from stu")); q.next();)
+            m[q.intValue(0)] = q.intValue(1);
+        return m;
+    }
+    // Divides with the seed, with or without deeper balancing; the class of every student after it.
+    std::map<int, int> divide(std::uint64_t seed, bool deep) {
+        WorkingSet ws;
+        ws.loadAll(task.db());
+        SeededRandom random(seed);
+        RunOptions options;
+        options.deep = deep;
+        const RunResult r = runDivision(ws, task.db(), {1}, random, nullptr, {}, options);
+        EXPECT_EQ(r.divided, std::vector<int>{1});
+        return classes();
+    }
+};
+
+std::map<int, int> sizesOf(const std::map<int, int>& classes) {
+    std::map<int, int> sizes;
+    for (const auto& [s, c] : classes) ++sizes[c];
+    return sizes;
+}
+
+}  // namespace
+
+TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
+    Grade g(160, 4, 11);
+    const auto& s = g.ids;
+    g.teshu(s[0], g.cls[0], 0, 0);     // pre-assigned
+    g.teshu(s[1], g.cls[2], 0, 0);     // pre-assigned
+    g.teshu(s[2], 0, g.cls[1], 0);     // kept out of 2班
+    g.teshu(s[3], 0, 0, 1);            // held back
+    g.teshu(s[4], 0, 0, 0, 1);         // moved by hand
+    g.teshu(s[5], g.cls[3], 0, 0, 1);  // pre-assigned, then moved by hand
+    g.group(1, {s[10], s[11], s[12]}, true);
+    g.group(2, {s[20], s[21], s[22]}, false);
+    g.rename(s[30], QStringLiteral("张伟"));
+    g.rename(s[31], QStringLiteral("张伟"));
+    g.rename(s[32], QStringLiteral("李娜"));
+    g.rename(s[33], QStringLiteral("李娜"));
+    g.rename(s[34], QStringLiteral("李娜"));
+
+    // A division clears the hand-move marks of its grade; mark the two again before every run.
+    auto divide = [&](std::uint64_t seed, bool deep) {
+        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId in (?,?)"), {s[4], s[5]});
+        return g.divide(seed, deep);
+    };
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        const std::map<int, int> plain = divide(seed, false);
+        const std::map<int, int> deep = divide(seed, true);
+        EXPECT_EQ(divide(seed, true), deep) << "a seed replays the deeper balancing";
+        EXPECT_EQ(sizesOf(deep), sizesOf(plain));
+        EXPECT_NE(deep, plain) << "the search found nothing to improve";
+        for (const int fixed : {s[0], s[1], s[2], s[3], s[4], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
+            EXPECT_EQ(deep.at(fixed), plain.at(fixed)) << "student " << fixed << ", seed " << seed;
+        EXPECT_EQ(deep.at(s[0]), g.cls[0]);
+        EXPECT_EQ(deep.at(s[3]), 0);
+        EXPECT_NE(deep.at(s[2]), g.cls[1]);
+        EXPECT_EQ(deep.at(s[10]), deep.at(s[11]));
+        EXPECT_EQ((std::set<int>{deep.at(s[20]), deep.at(s[21]), deep.at(s[22])}).size(), 3u);
+        EXPECT_NE(deep.at(s[30]), deep.at(s[31]));
+        EXPECT_EQ((std::set<int>{deep.at(s[32]), deep.at(s[33]), deep.at(s[34])}).size(), 3u);
+    }
+}
+
+TEST(DeepBalance, MovesNothingWhereNothingMayMove) {
+    {
+        Grade one(30, 1, 3);  // a single class
+        one.divide(1, false);
+        WorkingSet ws;
+        ws.loadAll(one.task.db());
+        SeededRandom random(1);
+        EXPECT_EQ(deepBalance(ws, one.task.db(), 1, random).moved, 0);
+    }
+    Grade g(12, 3, 4);
+    g.divide(1, false);
+    for (size_t k = 0; k < g.ids.size(); ++k) g.teshu(g.ids[k], 0, 0, 0, 1);  // every student moved by hand
+    const std::map<int, int> before = g.classes();
+    WorkingSet ws;
+    ws.loadAll(g.task.db());
+    SeededRandom random(1);
+    const DeepBalanceResult r = deepBalance(ws, g.task.db(), 1, random);
+    EXPECT_EQ(r.movable, 0);
+    EXPECT_EQ(r.moved, 0);
+    EXPECT_EQ(g.classes(), before);
+}

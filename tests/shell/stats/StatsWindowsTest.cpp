@@ -1,0 +1,456 @@
+// The statistics side bar, the chart window, export and print from the student list, the display
+// options: driven through the real main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "ShellTestSupport.h"
+#include "cli/CliRunner.h"
+#include "cli/PdfText.h"
+#include "settings/Settings.h"
+#include "shell/DemoTask.h"
+#include "shell/division/SummaryWindow.h"
+#include "shell/main/ClassTree.h"
+#include "shell/main/StudentList.h"
+#include "shell/main/StudentListModel.h"
+#include "shell/show/ShowSettingsDialog.h"
+#include "shell/stats/ChartWindow.h"
+#include "shell/stats/DisplayOptionsDialog.h"
+#include "shell/stats/ListOutput.h"
+#include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/StatsSideBar.h"
+#include "stats/Export.h"
+
+namespace qhfb::test {
+namespace {
+
+struct StatsCase : ::testing::Test {
+    School school;
+    TempDir program;
+    TempDir out;
+    Shell s{program.root()};
+    ClassTree* tree = nullptr;
+    ListOutput* output = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(s.w->openTask(school.fx.path()));
+        tree = s.w->classTree();
+        output = s.w->findChild<ListOutput*>();
+        ASSERT_TRUE(output);
+    }
+    void select(int kind, int id) { tree->selectNode(tree->indexOf(kind, id)); }
+    QAction* action(QMenu* menu, const char* name) {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(name)) return a;
+        return nullptr;
+    }
+    QStringList gridRow(QTableWidget* g, int row) {
+        QStringList cells;
+        for (int c = 0; c < g->columnCount(); ++c)
+            cells << (g->item(row, c) ? g->item(row, c)->text() : QString());
+        return cells;
+    }
+    QStringList gridTitles(QTableWidget* g) {
+        QStringList t;
+        for (int c = 0; c < g->columnCount(); ++c) t << g->horizontalHeaderItem(c)->text();
+        return t;
+    }
+    // Runs a modal window's work from a zero-delay timer while `open` blocks in exec().
+    template <class W>
+    void whileOpen(const std::function<void()>& open, const std::function<void(W*)>& work) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            W* win = nullptr;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* x = qobject_cast<W*>(t); x && x->isVisible()) win = x;
+            if (win) {
+                work(win);
+                win->reject();
+            }
+            ran = true;
+        });
+        open();
+        ASSERT_TRUE(ran);
+    }
+};
+
+TEST_F(StatsCase, MenusNameTheSelectedNodeAndHideItAtTheRoot) {
+    for (QMenu* menu : {output->exportMenu(), output->printMenu()}) {
+        select(0, 0);
+        output->prepareMenu(menu);
+        QList<QAction*> entries;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) entries << a;
+        ASSERT_EQ(entries.size(), 5);
+        EXPECT_EQ(entries[0]->text(), QStringLiteral("全部学生"));
+        EXPECT_FALSE(entries[1]->isVisible());
+        for (int i = 2; i < 5; ++i) EXPECT_TRUE(entries[i]->isVisible());
+        select(2, school.ban2);
+        output->prepareMenu(menu);
+        EXPECT_TRUE(entries[1]->isVisible());
+        EXPECT_EQ(entries[1]->text(), QStringLiteral("2班 学生"));
+    }
+    auto* btnOut = s.w->studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
+    auto* btnPr = s.w->studentList()->findChild<QPushButton*>(QStringLiteral("btnPr"));
+    EXPECT_TRUE(btnOut->isEnabled());
+    EXPECT_TRUE(btnPr->isEnabled());
+}
+
+TEST_F(StatsCase, ExportNamesFollowTheChosenTypeAndCancelDoesNothing) {
+    select(1, school.chuyi);
+    const struct {
+        const char* typed;
+        int type;
+        const char* written;
+    } cases[] = {{"名单", 1, "名单.xls"},
+                 {"名单2.XLS", 1, "名单2.XLS"},
+                 {"名单3.xls", 3, "名单3.xls.rtf"},
+                 {"名单4", 2, "名单4.htm"}};
+    for (const auto& c : cases) {
+        s.prompts.fileNames.push_back(out.path(QString::fromUtf8(c.typed)));
+        s.prompts.fileTypes.push_back(c.type);
+        s.prompts.shown.clear();
+        s.shown.clear();
+        action(output->exportMenu(), "mniOutMinDang")->trigger();
+        const QString written = out.path(QString::fromUtf8(c.written));
+        EXPECT_TRUE(QFile::exists(written)) << c.written;
+        EXPECT_EQ(s.prompts.shown, QStringList{kExportDone});
+        EXPECT_EQ(s.shown, QStringList{written});
+    }
+    // Cancelled: no file, no message; the statistics exports build nothing.
+    s.prompts.shown.clear();
+    for (const char* name : {"mniOutMinDang", "mniOutTongJi", "mniOutTongJi2", "N9"}) {
+        action(output->exportMenu(), name)->trigger();
+    }
+    EXPECT_TRUE(s.prompts.shown.isEmpty());
+}
+
+TEST_F(StatsCase, StatisticsExportAndPrintLeaveTheSideBarAsItWas) {
+    select(1, school.chuyi);
+    StatsSideBar* side = s.w->sideBar();
+    const QStringList titles = gridTitles(side->averageGrid());
+    const QStringList first = gridRow(side->averageGrid(), 0);
+    s.prompts.fileNames.push_back(out.path(QStringLiteral("平均分")));
+    action(output->exportMenu(), "mniOutTongJi")->trigger();
+    EXPECT_TRUE(QFile::exists(out.path(QStringLiteral("平均分.xls"))));
+    EXPECT_EQ(gridTitles(side->averageGrid()), titles);
+    EXPECT_EQ(gridRow(side->averageGrid(), 0), first);
+
+    // The score-layer print: staged in the side bar while the preview is open, restored after.
+    whileOpen<PrintPreviewWindow>([&] { action(output->printMenu(), "mniPrTj2")->trigger(); },
+                                  [&](PrintPreviewWindow* p) {
+                                      EXPECT_EQ(p->setup().headerLeft, kPrintLayersTitle);
+                                      EXPECT_TRUE(p->setup().headerCentre.isEmpty());
+                                      EXPECT_FALSE(p->setup().printColours);
+                                      EXPECT_TRUE(p->setup().fitToPageWidth);
+                                      // both grades' classes: 初一 1班, 2班 and 初三 1班
+                                      EXPECT_EQ(side->averageGrid()->rowCount(), 3);
+                                      EXPECT_EQ(p->table().rowCount(), 3);
+                                  });
+    EXPECT_EQ(gridTitles(side->averageGrid()), titles);
+    EXPECT_EQ(gridRow(side->averageGrid(), 0), first);
+}
+
+TEST_F(StatsCase, StudentPrintNamesTheNodeAndKeepsTheListsColours) {
+    select(1, school.chuyi);
+    // A pre-assigned student is coloured in print as on screen.
+    s.w->store().db().exec(QStringLiteral("insert into teshu(stuid,yufen) values(?,?)"),
+                           {school.zhangsan, school.ban1});
+    s.w->reshowDb(s.w->selectedNode());
+    whileOpen<PrintPreviewWindow>(
+        [&] { action(output->printMenu(), "mniPrMingDang")->trigger(); },
+        [&](PrintPreviewWindow* p) {
+            EXPECT_EQ(p->setup().headerCentre, QStringLiteral("学生名单（初一）\n"));
+            EXPECT_TRUE(p->setup().printColours);
+            EXPECT_GE(p->pageCount(), 1);
+            const StudentListModel* m = s.w->studentList()->model();
+            ASSERT_EQ(p->table().rowCount(), m->rowCount());
+            const int row = m->rowOfStudent(school.zhangsan);
+            EXPECT_TRUE(m->rowBackground(row).isValid());
+            EXPECT_EQ(p->table().background[static_cast<size_t>(row)], m->rowBackground(row));
+        });
+    // 全部学生 selects the root first.
+    whileOpen<PrintPreviewWindow>([&] { action(output->printMenu(), "mniPrAll")->trigger(); },
+                                  [&](PrintPreviewWindow* p) {
+                                      EXPECT_EQ(p->setup().headerCentre,
+                                                QStringLiteral("学生名单（全校）\n"));
+                                  });
+    EXPECT_EQ(s.w->selectedNode(), 0);
+}
+
+TEST_F(StatsCase, SideBarGridsFollowTheLayoutRules) {
+    select(1, school.chuyi);
+    StatsSideBar* side = s.w->sideBar();
+    QTableWidget* avg = side->averageGrid();
+    EXPECT_EQ(avg->rowCount(), 2);
+    EXPECT_EQ(avg->height(), 25 * 2 + 50);
+    EXPECT_EQ(side->layerGrid()->height(), 25 * 2 + 50);
+    EXPECT_EQ(avg->columnWidth(0), 50);
+    EXPECT_EQ(avg->columnWidth(1), 45);
+    EXPECT_EQ(side->viewport()->width(), 45 * 5 + 15);
+    // Every entry of the layer choice names its layer in the columns.
+    const char* suffixes[] = {"前10％", "前20％", "末10％"};
+    for (int i = 0; i < 3; ++i) {
+        side->layerChoice()->setCurrentIndex(i);
+        EXPECT_EQ(side->layerIndex(), i);
+        const QStringList t = gridTitles(side->layerGrid());
+        EXPECT_TRUE(t.contains(QStringLiteral("语文") + QString::fromUtf8(suffixes[i])))
+            << t.join(',').toStdString();
+    }
+    // Hovering the chart header shows the highlighted preview; a click on it opens the chart window.
+    for (QLabel* l : side->findChildren<QLabel*>()) {
+        if (l->text() != QStringLiteral("统计图:（点击查看）")) continue;
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(l, &enter);
+        EXPECT_TRUE(side->chartThumbnail()->highlighted());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(l, &leave);
+        EXPECT_FALSE(side->chartThumbnail()->highlighted());
+        whileOpen<ChartWindow>([&] { QTest::mouseClick(l, Qt::LeftButton); }, [](ChartWindow*) {});
+    }
+}
+
+TEST_F(StatsCase, ChartWindowDrawsGradeOneWithOneSeriesPerClass) {
+    whileOpen<ChartWindow>(
+        [&] { emit s.w->sideBar()->chartRequested(); },
+        [&](ChartWindow* c) {
+            auto chart = [c] { return c->chartView()->chart(); };  // a new chart per drawing
+            // Grade 1 and the first counted item (性别, priority 1): one bar per value.
+            EXPECT_EQ(chart()->title(), QStringLiteral("性别（年级：初一）"));
+            EXPECT_EQ(c->chartData().labels, (QStringList{QStringLiteral("女"), QStringLiteral("男")}));
+            // 语文, a score: the label series and 初一's two classes of four bars each.
+            c->itemList()->setCurrentCell(1, 0);
+            EXPECT_EQ(chart()->title(), QStringLiteral("语文（年级：初一）"));
+            auto* bars = qobject_cast<QBarSeries*>(chart()->series().value(0));
+            ASSERT_TRUE(bars);
+            const QList<QBarSet*> sets = bars->barSets();
+            ASSERT_EQ(sets.size(), 3);
+            EXPECT_EQ(sets[0]->label(), QStringLiteral("班级"));
+            EXPECT_EQ(sets[0]->color(), QColor(Qt::white));
+            EXPECT_EQ(sets[1]->label(), QStringLiteral("1班"));
+            ASSERT_EQ(sets[1]->count(), 4);
+            EXPECT_DOUBLE_EQ(sets[1]->at(0), 85.5);  // 张三 alone in 1班 (孙八 deleted)
+            // The other grade redraws under the same item.
+            c->gradeList()->setCurrentCell(1, 0);
+            EXPECT_EQ(chart()->title(), QStringLiteral("语文（年级：初三）"));
+            EXPECT_EQ(c->chartData().classes.size(), 1u);
+        });
+}
+
+TEST_F(StatsCase, ChartOfAMissingGradeOneHasOnlyItsLabelSeries) {
+    s.w->store().db().exec(QStringLiteral("update ji set jiid=7 where jiid=1"));
+    s.w->store().db().exec(QStringLiteral("update ban set jiid=7 where jiid=1"));
+    ASSERT_TRUE(s.w->reopenTask());
+    whileOpen<ChartWindow>([&] { emit s.w->sideBar()->chartRequested(); },
+                           [&](ChartWindow* c) {
+                               auto* bars =
+                                   qobject_cast<QBarSeries*>(c->chartView()->chart()->series().value(0));
+                               ASSERT_TRUE(bars);
+                               EXPECT_EQ(bars->barSets().size(), 1);
+                           });
+}
+
+TEST_F(StatsCase, ChartPictureNamesAndFormats) {
+    const struct {
+        const char* chosen;
+        int type;
+        const char* path;
+        const char* format;
+    } cases[] = {{"a", 1, "a.BMP", "BMP"}, {"a.bmp", 1, "a.bmp.BMP", "BMP"}, {"a.BMP", 1, "a.BMP", "BMP"},
+                 {"a", 2, "a.png", "PNG"}, {"b.PNG", 1, "b.PNG", "PNG"},     {"", 1, "", ""}};
+    for (const auto& c : cases) {
+        QByteArray format;
+        EXPECT_EQ(ChartWindow::picturePath(QString::fromUtf8(c.chosen), c.type, &format),
+                  QString::fromUtf8(c.path));
+        EXPECT_EQ(format, QByteArray(c.format)) << c.chosen;
+    }
+    auto* chart = s.w->findChild<ChartWindow*>();
+    chart->show();
+    s.prompts.fileNames = {out.path(QStringLiteral("图")), out.path(QStringLiteral("图2"))};
+    s.prompts.fileTypes = {1, 2};
+    chart->saveChart();
+    chart->saveChart();
+    chart->hide();
+    EXPECT_EQ(QImageReader(out.path(QStringLiteral("图.BMP"))).format(), QByteArray("bmp"));
+    EXPECT_EQ(QImageReader(out.path(QStringLiteral("图2.png"))).format(), QByteArray("png"));
+    EXPECT_EQ(s.shown,
+              (QStringList{out.path(QStringLiteral("图.BMP")), out.path(QStringLiteral("图2.png"))}));
+    EXPECT_TRUE(s.prompts.proposedNames.value(0).startsWith(QStringLiteral("统计 初一 性别 ")));
+}
+
+TEST_F(StatsCase, DisplayOptionsApplyAtOnceAndAreKeptInTheSettings) {
+    auto* options = s.w->findChild<DisplayOptionsDialog*>();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(s.w->displayOptionsButton()->isEnabled());
+    Settings& st = s.w->settings();
+    const Settings before = st;
+    // Showing and closing without a click changes nothing.
+    whileOpen<DisplayOptionsDialog>([&] { s.w->displayOptionsButton()->click(); },
+                                    [](DisplayOptionsDialog*) {});
+    EXPECT_EQ(st.guiLight, before.guiLight);
+    EXPECT_EQ(st.lightOpen, 1);
+    EXPECT_TRUE(s.w->sideBar()->isVisible());
+
+    QWidget* lightSwitch = s.w->studentList()->findChild<QWidget*>(QStringLiteral("imgLight"));
+    options->show();
+    options->box(DisplayOptionsDialog::Highlight)->click();
+    EXPECT_FALSE(st.guiLight);
+    EXPECT_EQ(st.lightOpen, 0);
+    EXPECT_FALSE(lightSwitch->isVisible());
+    options->box(DisplayOptionsDialog::Highlight)->click();
+    EXPECT_TRUE(lightSwitch->isVisible());
+    EXPECT_EQ(st.lightOpen, 0);  // shown again, switched off
+    EXPECT_FALSE(s.w->studentList()->model()->highlight());
+
+    const struct {
+        DisplayOptionsDialog::Switch key;
+        QList<QWidget*> controls;
+    } switches[] = {{DisplayOptionsDialog::Presets, {s.w->presetButton()}},
+                    {DisplayOptionsDialog::Divide, {s.w->divideButton()}},
+                    {DisplayOptionsDialog::Items, {s.w->itemsButton()}},
+                    {DisplayOptionsDialog::Imports,
+                     {s.w->importClassesButton(), s.w->importStudentsButton(), s.w->batchModifyButton()}},
+                    {DisplayOptionsDialog::SideBar, {s.w->sideBar()}}};
+    for (const auto& sw : switches) {
+        options->box(sw.key)->click();
+        for (QWidget* c : sw.controls) EXPECT_FALSE(c->isVisible()) << c->objectName().toStdString();
+    }
+    options->showAll();
+    for (const auto& sw : switches)
+        for (QWidget* c : sw.controls) EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+    options->box(DisplayOptionsDialog::SideBar)->click();
+    options->hide();
+
+    // Kept when the main window closes.
+    s.w->close();
+    Settings read;
+    RecentFiles recent;
+    loadIni(s.w->iniPath(), program.root(), read, recent);
+    EXPECT_FALSE(read.guiRight);
+    EXPECT_TRUE(read.guiLight);
+    EXPECT_EQ(read.lightOpen, 0);
+}
+
+TEST_F(StatsCase, SideBarAndOptionsLeadToTheSummaryAndTheShowSettings) {
+    QPushButton* all = s.w->sideBar()->summaryButton();
+    ASSERT_TRUE(all->isEnabled());
+    whileOpen<SummaryWindow>(
+        [&] { all->click(); },
+        [](SummaryWindow* w) {
+            EXPECT_TRUE(w->isWholeSchool());
+            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("toggleButton"))->isVisible());
+        });
+    auto* options = s.w->findChild<DisplayOptionsDialog*>();
+    ASSERT_TRUE(options->showSettingsButton()->isEnabled());
+    whileOpen<ShowSettingsDialog>([&] { options->showSettingsButton()->click(); },
+                                  [](ShowSettingsDialog* d) { EXPECT_FALSE(d->isShowLayout()); });
+}
+
+// A demo task of 300 students, printed from the window and by the tool, and exported both ways.
+struct DemoCase : ::testing::Test {
+    TempDir program;
+    TempDir out;
+    QString task;
+    std::unique_ptr<Shell> s;
+    void SetUp() override {
+        task = out.path(QStringLiteral("演示.qhfb"));
+        createDemoTask(task, 300);
+        s = std::make_unique<Shell>(program.root());
+        ASSERT_TRUE(s->w->openTask(task));
+    }
+    QStringList names() {
+        QStringList n;
+        for (Query q = s->w->store().db().query(
+                 QStringLiteral("select 姓名 from stu where state=0 or state is null"));
+             q.next();)
+            n << q.text(0);
+        return n;
+    }
+};
+
+TEST_F(DemoCase, WindowPrintToPdfEqualsTheToolsPages) {
+    if (!havePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
+    auto* output = s->w->findChild<ListOutput*>();
+    const QString windowPdf = out.path(QStringLiteral("窗口.pdf"));
+    s->prompts.fileNames.push_back(windowPdf);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        output->previewWindow()->findChild<QPushButton*>(QStringLiteral("pdfButton"))->click();
+        output->previewWindow()->reject();
+        ran = true;
+    });
+    for (QAction* a : output->printMenu()->actions())
+        if (a->objectName() == QLatin1String("mniPrAll")) a->trigger();
+    ASSERT_TRUE(ran);
+    const QStringList pages = pdfPages(windowPdf);
+    const int n = static_cast<int>(pages.size());
+    ASSERT_GT(n, 1);
+    for (int k = 0; k < n; ++k) {
+        EXPECT_TRUE(pages[k].contains(QStringLiteral("学生名单（全校）"))) << k;
+        EXPECT_TRUE(pages[k].contains(QStringLiteral("第%1页,共%2页").arg(k + 1).arg(n))) << k;
+    }
+    const QString all = pages.join(QLatin1Char('\n'));
+    const QStringList students = names();
+    ASSERT_GT(students.size(), 250);
+    for (const QString& name : students) EXPECT_TRUE(all.contains(name)) << name.toStdString();
+
+    s->w->store().closeData();
+    const QString toolPdf = out.path(QStringLiteral("工具.pdf"));
+    const CliResult r = runCli({QStringLiteral("print"), task, QStringLiteral("--what"),
+                                QStringLiteral("students"), QStringLiteral("--out"), toolPdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(pdfPages(toolPdf), pages);
+}
+
+TEST_F(DemoCase, WindowExportsHoldTheToolsCellsInLibreOffice) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto* output = s->w->findChild<ListOutput*>();
+    s->prompts.fileNames = {out.path(QStringLiteral("w-students")), out.path(QStringLiteral("w-averages")),
+                            out.path(QStringLiteral("w-layers"))};
+    for (const char* name : {"mniOutAll", "mniOutTongJi", "mniOutTongJi2"})
+        for (QAction* a : output->exportMenu()->actions())
+            if (a->objectName() == QLatin1String(name)) a->trigger();
+    s->w->store().closeData();
+    for (const char* what : {"students", "averages", "layers"}) {
+        const CliResult r =
+            runCli({QStringLiteral("export"), task, QStringLiteral("--what"), QString::fromLatin1(what),
+                    QStringLiteral("--out"), out.path(QStringLiteral("c-%1.xls").arg(what))});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    QProcess p;
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                     QStringLiteral("--outdir"), out.path(QStringLiteral("csv"))};
+    for (const char* what : {"students", "averages", "layers"})
+        args << out.path(QStringLiteral("w-%1.xls").arg(what))
+             << out.path(QStringLiteral("c-%1.xls").arg(what));
+    p.start(soffice, args);
+    ASSERT_TRUE(p.waitForFinished(180000));
+    for (const char* what : {"students", "averages", "layers"}) {
+        QFile w(out.path(QStringLiteral("csv/w-%1.csv").arg(what)));
+        QFile c(out.path(QStringLiteral("csv/c-%1.csv").arg(what)));
+        ASSERT_TRUE(w.open(QIODevice::ReadOnly)) << what;
+        ASSERT_TRUE(c.open(QIODevice::ReadOnly)) << what;
+        const QByteArray wc = w.readAll();
+        EXPECT_GT(wc.count('\n'), 2) << what;
+        EXPECT_EQ(wc, c.readAll()) << what;
+    }
+}
+
+}  // namespace
+}  // namespace qhfb::test
