@@ -207,19 +207,7 @@ StudentPicker::StudentPicker(MainWindow& main, QWidget* parent) : QDialog(parent
     connect(choiceList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (groupMode()) showStudentAtBar(item->data(Qt::UserRole).toInt());
     });
-    // Title clicks sort, alternating ascending and descending; the current student stays current.
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
-        QHeaderView* h = grid_->horizontalHeader();
-        const Qt::SortOrder order =
-            (h->sortIndicatorSection() == c && h->sortIndicatorOrder() == Qt::AscendingOrder)
-                ? Qt::DescendingOrder
-                : Qt::AscendingOrder;
-        const int stu = currentStudent();
-        h->setSortIndicator(c, order);
-        model_->sort(c, order);
-        grid_->syncFrozen();
-        if (stu) setCurrentRow(model_->rowOfStudent(stu));
-    });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &StudentPicker::sortByColumn);
     connect(okButton_, &QPushButton::clicked, this, &StudentPicker::confirm);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -240,6 +228,8 @@ void StudentPicker::start(Mode mode, int stuId) {
     choiceList_->clear();
     statusBar_->clearMessage();
     statusBar_->setToolTip(QString());
+    sortColumn_ = -1;
+    sortOrder_ = Qt::AscendingOrder;
     grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     model_->setRows(main_.store().isOpen() ? loadPickerRows(main_.store().db()) : std::vector<PickerRow>{});
     grid_->setColumnHidden(PickerModel::ColStuId, true);
@@ -374,6 +364,17 @@ void StudentPicker::confirm() {
     }
     stored_ = true;
     accept();
+}
+
+void StudentPicker::sortByColumn(int column) {
+    sortOrder_ =
+        column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sortColumn_ = column;
+    const int stu = currentStudent();
+    grid_->horizontalHeader()->setSortIndicator(column, sortOrder_);
+    model_->sort(column, sortOrder_);
+    grid_->syncFrozen();
+    if (stu) setCurrentRow(model_->rowOfStudent(stu));
 }
 
 bool StudentPicker::eventFilter(QObject* watched, QEvent* event) {

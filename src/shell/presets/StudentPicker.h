@@ -83,6 +83,8 @@ public slots:
     void pickCurrent();
     // 确定: stores the preset; the picker stays open while something is missing.
     void confirm();
+    // A click on a column title: ascending first, then alternating on every further click.
+    void sortByColumn(int column);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +100,10 @@ private:
     bool starting_ = false;
     presets::GroupDraft draft_;
     bool stored_ = false;
+    // The sort the user chose; kept here because the header flips its own marker before it reports
+    // the click, and the frozen columns' header flips a marker of its own.
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
     PickerModel* model_;
     FrozenTableView* grid_;

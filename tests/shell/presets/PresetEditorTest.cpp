@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -256,6 +257,32 @@ TEST_F(EditorCase, SearchWrapsAroundByNameOrInitials) {
                       last = picker->model()->row(picker->model()->rowCount() - 1).className;
         EXPECT_EQ(order == Qt::AscendingOrder ? first : last, QString());  // 王五 has no class
     }
+}
+
+TEST_F(EditorCase, TitleClicksSortAscendingThenAlternateOnEveryColumn) {
+    picker->start(StudentPicker::Mode::HoldBack, school.lisi);
+    picker->show();
+    FrozenTableView* grid = picker->grid();
+    // Clicks go where a user clicks: the frozen columns have a header of their own.
+    auto clickTitle = [&](int column) {
+        QHeaderView* h = column <= PickerModel::ColClass ? grid->frozenView()->horizontalHeader()
+                                                         : grid->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    };
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    for (int column : {PickerModel::ColGrade, PickerModel::ColName, PickerModel::ColGrade}) {
+        for (Qt::SortOrder expected : {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+            clickTitle(column);
+            EXPECT_EQ(grid->horizontalHeader()->sortIndicatorOrder(), expected) << column;
+            const PickerModel* m = picker->model();
+            const int c = collator.compare(m->data(m->index(0, column)).toString(),
+                                           m->data(m->index(m->rowCount() - 1, column)).toString());
+            EXPECT_TRUE(expected == Qt::AscendingOrder ? c < 0 : c > 0) << column;
+            EXPECT_EQ(picker->currentStudent(), school.lisi);  // the current student stays current
+        }
+    }
+    picker->hide();
 }
 
 TEST_F(EditorCase, HoldBackByDoubleClickAndEditorRefreshesTheList) {
