@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "cli/Command.h"
+#include "cli/NodeOptions.h"
 #include "cli/OpenTask.h"
 #include "division/WorkingSet.h"
 #include "printing/PrintJobs.h"
@@ -15,52 +16,6 @@ namespace {
 const QString kUsagePrint = QStringLiteral(
     "用法: qhfb print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
     "[--layer top10|top20|bottom10] [--no-highlight] --out 文件.pdf");
-
-int gradeId(Database& db, const QString& name) {
-    return db.scalarInt(QStringLiteral("select jiid from ji where jiName=?"), {name});
-}
-
-// Like the export: the tree node named by --grade or --class, the whole school without either.
-bool parseNode(Database& db, const QStringList& grades, const QStringList& classes, TreeNode* node) {
-    *node = TreeNode::school();
-    if (grades.size() + classes.size() > 1) {
-        err(QStringLiteral("--grade 与 --class 只能给出一个"));
-        return false;
-    }
-    if (!grades.isEmpty()) {
-        const int j = gradeId(db, grades.first());
-        if (j == 0) {
-            err(QStringLiteral("没有这个年级: ") + grades.first());
-            return false;
-        }
-        *node = TreeNode::grade(j);
-    } else if (!classes.isEmpty()) {
-        bool ok = false;
-        const int b = classes.first().toInt(&ok);
-        if (!ok || db.scalarInt(QStringLiteral("select count(*) from ban where banid=?"), {b}) == 0) {
-            err(QStringLiteral("没有这个班级: ") + classes.first());
-            return false;
-        }
-        *node = TreeNode::ofClass(b);
-    }
-    return true;
-}
-
-bool parseLayer(const QStringList& values, Layer* layer) {
-    *layer = Layer::Top10;
-    if (values.isEmpty()) return true;
-    if (values.size() > 1) return false;
-    const QString v = values.first().toLower();
-    if (v == QLatin1String("top10"))
-        *layer = Layer::Top10;
-    else if (v == QLatin1String("top20"))
-        *layer = Layer::Top20;
-    else if (v == QLatin1String("bottom10"))
-        *layer = Layer::Bottom10;
-    else
-        return false;
-    return true;
-}
 
 int runPrint(const QStringList& argsIn) {
     QStringList args = argsIn;

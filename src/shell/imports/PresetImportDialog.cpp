@@ -75,29 +75,10 @@ PresetImportDialog::PresetImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     messages_->setReadOnly(true);
     messages_->setStyleSheet(QStringLiteral("QTextEdit { color: #d00000; }"));
     messages_->setMinimumHeight(90);
-    importButton_ = new QPushButton(QStringLiteral("导入"), this);
-    importButton_->setObjectName(QStringLiteral("importButton"));
-    importButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
-    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton* b : {importButton_, cancelButton_}) b->setMinimumSize(96, 30);
-    // Enter imports (when allowed) wherever the focus is; it never re-opens the file dialog.
-    for (QPushButton* b : {openButton_, cancelButton_}) b->setAutoDefault(false);
-
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(preview_, 1);
-    middle->addWidget(example);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(messages_, 1);
-    auto* buttons = new QVBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(importButton_);
-    buttons->addWidget(cancelButton_);
-    bottom->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
+    const ImportButtons b =
+        layoutImportWindow(this, top, preview_, example, messages_, openButton_, QStringLiteral("导入"));
+    importButton_ = b.importButton;
+    cancelButton_ = b.cancelButton;
     setMinimumSize(820, 520);
     resize(860, 560);
     setTabOrder(openButton_, preview_);

@@ -1,6 +1,8 @@
 #include "shell/imports/PreviewTable.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 
 namespace qhfb {
 
@@ -76,6 +78,33 @@ void PreviewTable::clearGrid() { model_->clear(3, 1); }
 QString PreviewTable::cell(int row, int col) const {
     if (row == 0) return model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
     return model_->data(model_->index(row - 1, col), Qt::DisplayRole).toString();
+}
+
+ImportButtons layoutImportWindow(QWidget* window, QBoxLayout* top, QWidget* preview, QWidget* example,
+                                 QWidget* messages, QPushButton* openButton, const QString& importText) {
+    auto* importButton = new QPushButton(importText, window);
+    importButton->setObjectName(QStringLiteral("importButton"));
+    importButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("取消"), window);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton* b : {importButton, cancelButton}) b->setMinimumSize(96, 30);
+    for (QPushButton* b : {openButton, cancelButton}) b->setAutoDefault(false);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(preview, 1);
+    middle->addWidget(example);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(messages, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(importButton);
+    buttons->addWidget(cancelButton);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(window);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(bottom);
+    return {importButton, cancelButton};
 }
 
 }  // namespace qhfb
