@@ -358,6 +358,8 @@ TEST_F(EditorCase, AddingFromTheEditorNotesTheChangeAndRefillsBothLists) {
 
 TEST_F(EditorCase, ImportButtonsAskForTheirKindAndExportsWriteASheet) {
     QList<int> asked;
+    // Only the kind asked for matters here, not the import window the main window connects.
+    QObject::disconnect(editor, &PresetEditor::importRequested, nullptr, nullptr);
     QObject::connect(editor, &PresetEditor::importRequested, [&](int kind) { asked << kind; });
     editor->prepare();
     for (auto kind : {PresetEditor::PreAssign, PresetEditor::Exclude, PresetEditor::HoldBack,
