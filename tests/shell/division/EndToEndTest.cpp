@@ -6,14 +6,17 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include "../imports/ImportTestSupport.h"
 #include "DivisionTestSupport.h"
 #include "ShellTestSupport.h"
-#include "exchange/ClassImport.h"
-#include "exchange/StudentImport.h"
 #include "exchange/Workbook.h"
+#include "shell/imports/ImportDialog.h"
+#include "shell/imports/ImportWindows.h"
+#include "shell/imports/ItemTypesDialog.h"
 #include "stats/StatTable.h"
 
 namespace qhfb::test {
@@ -31,14 +34,6 @@ Cli runCli(const QStringList& args) {
     QString out = QString::fromUtf8(p.readAllStandardOutput());
     while (out.endsWith(QLatin1Char('\n'))) out.chop(1);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out};
-}
-
-SheetData sheetOf(const std::vector<QStringList>& rows) {
-    SheetData s;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            if (!rows[r][c].isEmpty()) s.setText(static_cast<int>(r) + 1, c + 1, rows[r][c]);
-    return s;
 }
 
 // What the summary window shows, laid out the way the command-line tool prints a table.
@@ -62,14 +57,11 @@ TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
     s.prompts.fileNames = {path};
     s.w->newTaskFile();
     ASSERT_TRUE(s.w->store().isOpen());
-    Database& db = s.w->store().db();
 
-    // Classes and students stored through the exchange core, as the import windows do.
+    // Classes and students imported from sheets through the import windows, as a teacher does.
     std::vector<QStringList> classRows{{QStringLiteral("年级"), QStringLiteral("班级")}};
     for (int k = 1; k <= 3; ++k) classRows.push_back({QStringLiteral("初一"), QStringLiteral("%1班").arg(k)});
     for (int k = 1; k <= 2; ++k) classRows.push_back({QStringLiteral("初二"), QStringLiteral("%1班").arg(k)});
-    const ClassSheetCheck classes = checkClassSheet(sheetOf(classRows), db, s.prompts);
-    ASSERT_TRUE(storeClasses(db, classes));
     std::vector<QStringList> studentRows{{QStringLiteral("姓名"), QStringLiteral("年级"),
                                           QStringLiteral("性别"), QStringLiteral("语文"),
                                           QStringLiteral("数学")}};
@@ -78,11 +70,27 @@ TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
             {QStringLiteral("学生%1").arg(i), i % 5 < 3 ? QStringLiteral("初一") : QStringLiteral("初二"),
              i % 3 ? QStringLiteral("男") : QStringLiteral("女"),
              QString::number(60 + (i * 37) % 40 + (i % 2) * 0.5), QString::number(55 + (i * 53) % 45)});
-    const StudentSheetCheck students =
-        checkStudentSheet(sheetOf(studentRows), db, StudentImportMode::Reimport, s.prompts);
-    ASSERT_TRUE(students.ok) << students.messages.join('\n').toStdString();
-    ASSERT_EQ(storeStudents(db, students, s.prompts), 70);
-    ASSERT_TRUE(s.w->reopenTask());
+    const QString classFile = QDir(data.root()).filePath(QStringLiteral("班级.xlsx"));
+    const QString studentFile = QDir(data.root()).filePath(QStringLiteral("学生.xls"));
+    ASSERT_TRUE(writeSheet(classFile, classRows));
+    ASSERT_TRUE(writeSheet(studentFile, studentRows, WorkbookBuilder::Format::Xls));
+    ImportDialog* importer = importWindows(*s.w)->importDialog();
+    whenShown(importer, [&] {
+        s.prompts.fileNames.push_back(classFile);
+        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
+        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(s.w->bigImportClassesButton(), Qt::LeftButton);
+    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from ban")), 5);
+    ItemTypesDialog* types = importer->typesDialog();
+    whenShown(importer, [&] {
+        whenShown(types, [&] { QTest::keyClick(types, Qt::Key_Return); });
+        s.prompts.fileNames.push_back(studentFile);
+        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
+        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(s.w->bigImportStudentsButton(), Qt::LeftButton);
+    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from stu")), 70);
 
     // A copy before the division, for the tool to divide with the same seed.
     const QString copy = QDir(data.root()).filePath(QStringLiteral("副本.qhfb"));
