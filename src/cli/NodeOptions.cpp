@@ -50,4 +50,22 @@ bool parseNode(Database& db, const QStringList& grades, const QStringList& class
     return true;
 }
 
+bool takeTableJobArgs(QStringList& args, const QString& usage, TableJobArgs* job) {
+    static const QStringList kinds{QStringLiteral("students"), QStringLiteral("summary"),
+                                   QStringLiteral("averages"), QStringLiteral("layers")};
+    const QStringList what = takeOption(args, QStringLiteral("--what"));
+    const QStringList outs = takeOption(args, QStringLiteral("--out"));
+    job->grades = takeOption(args, QStringLiteral("--grade"));
+    job->classes = takeOption(args, QStringLiteral("--class"));
+    if (!parseLayer(takeOption(args, QStringLiteral("--layer")), &job->layer) || args.size() != 1 ||
+        what.size() != 1 || outs.size() != 1 || !kinds.contains(what.first())) {
+        err(usage);
+        return false;
+    }
+    job->file = args.first();
+    job->what = what.first();
+    job->out = outs.first();
+    return true;
+}
+
 }  // namespace qhfb::cli

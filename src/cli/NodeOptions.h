@@ -17,4 +17,17 @@ bool parseNode(Database& db, const QStringList& grades, const QStringList& class
 // --layer top10|top20|bottom10 (top10 without it); false for anything else.
 bool parseLayer(const QStringList& values, Layer* layer);
 
+// The arguments export and print share: FILE --what students|summary|averages|layers --out X
+// [--grade | --class] [--layer]. Takes them out of args; false (after printing usage) when they are
+// not exactly one file, one known --what, one --out and a valid --layer.
+struct TableJobArgs {
+    QString file;
+    QString what;
+    QString out;
+    QStringList grades;
+    QStringList classes;
+    Layer layer = Layer::Top10;
+};
+bool takeTableJobArgs(QStringList& args, const QString& usage, TableJobArgs* job);
+
 }  // namespace qhfb::cli

@@ -19,28 +19,18 @@ const QString kUsagePrint = QStringLiteral(
 
 int runPrint(const QStringList& argsIn) {
     QStringList args = argsIn;
-    const QStringList what = takeOption(args, QStringLiteral("--what"));
-    const QStringList outs = takeOption(args, QStringLiteral("--out"));
-    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
-    const QStringList classes = takeOption(args, QStringLiteral("--class"));
     const bool noHighlight = takeFlag(args, QStringLiteral("--no-highlight"));
-    Layer layer;
-    static const QStringList kinds{QStringLiteral("students"), QStringLiteral("summary"),
-                                   QStringLiteral("averages"), QStringLiteral("layers")};
-    if (!parseLayer(takeOption(args, QStringLiteral("--layer")), &layer) || args.size() != 1 ||
-        what.size() != 1 || outs.size() != 1 || !kinds.contains(what.first())) {
-        err(kUsagePrint);
-        return kExitUsage;
-    }
-    if (QFileInfo(outs.first()).suffix().toLower() != QLatin1String("pdf")) {
-        err(QStringLiteral("输出文件须为 .pdf: ") + outs.first());
+    TableJobArgs job;
+    if (!takeTableJobArgs(args, kUsagePrint, &job)) return kExitUsage;
+    if (QFileInfo(job.out).suffix().toLower() != QLatin1String("pdf")) {
+        err(QStringLiteral("输出文件须为 .pdf: ") + job.out);
         return kExitUsage;
     }
     OpenTask task;
-    if (!task.open(args[0])) return kExitFailed;
+    if (!task.open(job.file)) return kExitFailed;
     Database& db = task.db();
     TreeNode node;
-    if (!parseNode(db, grades, classes, &node)) return kExitFailed;
+    if (!parseNode(db, job.grades, job.classes, &node)) return kExitFailed;
     if (!task.store().hasStudentTable()) {
         err(QStringLiteral("没有学生数据"));
         return kExitFailed;
@@ -48,7 +38,7 @@ int runPrint(const QStringList& argsIn) {
 
     printing::PrintTable table;
     printing::PageSetup setup;
-    const QString kind = what.first();
+    const QString& kind = job.what;
     if (kind == QLatin1String("students")) {
         table =
             printing::studentListPrint(studentList(db, node), printing::savedColumnWidths(db), !noHighlight);
@@ -68,10 +58,10 @@ int runPrint(const QStringList& argsIn) {
     } else {
         WorkingSet ws;
         ws.loadAll(db);
-        table = printing::printTableOf(creatPrintTj2(db, ws, layer), printing::kStatisticsColumnWidth);
+        table = printing::printTableOf(creatPrintTj2(db, ws, job.layer), printing::kStatisticsColumnWidth);
         setup = printing::statisticsSetup(kPrintLayersTitle);
     }
-    const QString path = QFileInfo(outs.first()).absoluteFilePath();
+    const QString path = QFileInfo(job.out).absoluteFilePath();
     QString error;
     if (!printing::writePdf(table, setup, path, &error)) {
         err(error);

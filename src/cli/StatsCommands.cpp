@@ -89,35 +89,25 @@ int runStats(const QStringList& argsIn) {
 
 int runExport(const QStringList& argsIn) {
     QStringList args = argsIn;
-    const QStringList what = takeOption(args, QStringLiteral("--what"));
-    const QStringList outs = takeOption(args, QStringLiteral("--out"));
-    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
-    const QStringList classes = takeOption(args, QStringLiteral("--class"));
-    Layer layer;
-    static const QStringList kinds{QStringLiteral("students"), QStringLiteral("summary"),
-                                   QStringLiteral("averages"), QStringLiteral("layers")};
-    if (!parseLayer(takeOption(args, QStringLiteral("--layer")), &layer) || args.size() != 1 ||
-        what.size() != 1 || outs.size() != 1 || !kinds.contains(what.first())) {
-        err(kUsageExport);
-        return kExitUsage;
-    }
-    const std::optional<TableFormat> format = formatOfPath(outs.first());
+    TableJobArgs job;
+    if (!takeTableJobArgs(args, kUsageExport, &job)) return kExitUsage;
+    const std::optional<TableFormat> format = formatOfPath(job.out);
     if (!format) {
-        err(QStringLiteral("不支持的文件类型（可用 .xls .xlsx .htm .rtf）: ") + outs.first());
+        err(QStringLiteral("不支持的文件类型（可用 .xls .xlsx .htm .rtf）: ") + job.out);
         return kExitUsage;
     }
     OpenTask task;
-    if (!task.open(args[0])) return kExitFailed;
+    if (!task.open(job.file)) return kExitFailed;
     Database& db = task.db();
     TreeNode node;
-    if (!parseNode(db, grades, classes, &node)) return kExitFailed;
+    if (!parseNode(db, job.grades, job.classes, &node)) return kExitFailed;
     if (!task.store().hasStudentTable()) {
         err(QStringLiteral("没有学生数据"));
         return kExitFailed;
     }
 
     StatTable table;
-    const QString kind = what.first();
+    const QString& kind = job.what;
     if (kind == QLatin1String("students")) {
         table = studentList(db, node);
     } else if (kind == QLatin1String("summary")) {
@@ -133,9 +123,9 @@ int runExport(const QStringList& argsIn) {
     } else {
         WorkingSet ws;
         ws.loadAll(db);
-        table = creatPrintTj2(db, ws, layer);
+        table = creatPrintTj2(db, ws, job.layer);
     }
-    const QString path = QFileInfo(outs.first()).absoluteFilePath();
+    const QString path = QFileInfo(job.out).absoluteFilePath();
     QString error;
     if (!exportTable(table, path, *format, &error)) {
         err(error);
