@@ -528,48 +528,61 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         } while (i <= j);
         return {i, j};
     }
-    // Named through pointers: inside the helper thread, the names would mean its own copies.
-    thread_local std::vector<int> leftBuffers[2], rightBuffers[2];
-    std::vector<int>* const stopsLeft = leftBuffers;
-    std::vector<int>* const stopsRight = rightBuffers;
-    const int mid = lo + (hi - lo) / 2;
-    size_t leftCount[2] = {0, 0}, rightCount[2] = {0, 0};
-    auto collect = [&](int from, int to, int part) {
-        std::vector<int>& left = stopsLeft[part];
-        std::vector<int>& right = stopsRight[part];
-        const size_t n = static_cast<size_t>(to - from) + 1;
-        if (left.size() < n) left.resize(n);
-        if (right.size() < n) right.resize(n);
-        int* l = left.data();
-        int* r = right.data();
-        size_t nl = 0, nr = 0;
-        for (int k = from; k <= to; ++k) {
-            const Cost c = cost[k];
-            l[nl] = k;
-            nl += !(c < pivot);
-            r[nr] = k;
-            nr += !(pivot < c);
+    // Where each scanner stops follows from the costs alone: the left one at the places whose cost
+    // is at least the pivot, ascending, the right one at those whose cost is at most the pivot,
+    // descending. The k-th exchange swaps the k-th stops of both, and exchanges go on as long as
+    // the left stop is not past the right one. Counting the stops per block lets each thread find
+    // its first stops and then scan on its own, as the one-thread pass would.
+    constexpr int kBlock = 4096;
+    const int n = hi - lo + 1;
+    const int blocks = (n + kBlock - 1) / kBlock;
+    std::vector<int> leftBefore(static_cast<size_t>(blocks) + 1, 0), rightAfter(static_cast<size_t>(blocks) + 1, 0);
+    auto count = [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int from = lo + b * kBlock, to = std::min(hi + 1, from + kBlock);
+            int nl = 0, nr = 0;
+            for (int k = from; k < to; ++k) {
+                nl += !(cost[k] < pivot);
+                nr += !(pivot < cost[k]);
+            }
+            leftBefore[b + 1] = nl;
+            rightAfter[b] = nr;
         }
-        leftCount[part] = nl;
-        rightCount[part] = nr;
     };
     {
-        std::thread helper(collect, mid + 1, hi, 1);
-        collect(lo, mid, 0);
+        std::thread helper(count, blocks / 2, blocks);
+        count(0, blocks / 2);
         helper.join();
     }
-    const size_t na0 = leftCount[0], na = na0 + leftCount[1];
-    const size_t nb1 = rightCount[1], nb = nb1 + rightCount[0];
-    const int* left0 = stopsLeft[0].data();
-    const int* left1 = stopsLeft[1].data();
-    const int* right0 = stopsRight[0].data();
-    const int* right1 = stopsRight[1].data();
-    const size_t nb0 = rightCount[0];
-    auto leftStop = [&](size_t k) { return k < na0 ? left0[k] : left1[k - na0]; };
-    auto rightStop = [&](size_t k) { return k < nb1 ? right1[nb1 - 1 - k] : right0[nb0 - 1 - (k - nb1)]; };
-    // The left stops rise and the right ones fall: the exchanges are the longest run from the
-    // start where the left stop is not past the right one. They touch distinct places, so both
-    // threads can make them.
+    for (int b = 0; b < blocks; ++b) leftBefore[b + 1] += leftBefore[b];
+    for (int b = blocks; b-- > 0;) rightAfter[b] += rightAfter[b + 1];
+    const size_t na = static_cast<size_t>(leftBefore[blocks]), nb = static_cast<size_t>(rightAfter[0]);
+    // The k-th left stop (k < na) and the k-th right stop (k < nb), in the costs as they were.
+    auto leftStop = [&](size_t k) {
+        const int b = static_cast<int>(std::upper_bound(leftBefore.begin(), leftBefore.end(), static_cast<int>(k)) -
+                                       leftBefore.begin()) - 1;
+        int rest = static_cast<int>(k) - leftBefore[b];
+        for (int p = lo + b * kBlock;; ++p)
+            if (!(cost[p] < pivot) && rest-- == 0) return p;
+    };
+    auto rightStop = [&](size_t k) {
+        // rightAfter falls; the block whose stops from the right include the k-th.
+        int b = blocks - 1;
+        {
+            int first = 0, last = blocks - 1;
+            while (first < last) {
+                const int mid = first + (last - first + 1) / 2;
+                if (rightAfter[mid] > static_cast<int>(k))
+                    first = mid;
+                else
+                    last = mid - 1;
+            }
+            b = first;
+        }
+        int rest = static_cast<int>(k) - rightAfter[b + 1];
+        for (int p = std::min(hi, lo + (b + 1) * kBlock - 1);; --p)
+            if (!(pivot < cost[p]) && rest-- == 0) return p;
+    };
     size_t swaps = 0, beyond = std::min(na, nb);
     while (swaps < beyond) {
         const size_t k = swaps + (beyond - swaps) / 2;
@@ -578,26 +591,72 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         else
             beyond = k;
     }
-    const size_t recorded = exchanges ? exchanges->size() : 0;
-    if (exchanges) exchanges->resize(recorded + swaps);
-    auto exchange = [&](size_t from, size_t to) {
+    // The stops after the last exchange, read before anything moves.
+    const int lastLeft = leftStop(swaps - 1), lastRight = rightStop(swaps - 1);
+    const int nextLeft = swaps < na ? leftStop(swaps) : hi + 1;
+    const int nextRight = swaps < nb ? rightStop(swaps) : lo - 1;
+    // Each thread makes its share of the exchanges, scanning between its stops as the one-thread
+    // pass does; the shares touch disjoint places.
+    const size_t half = swaps / 2;
+    const int helperLeft = half < swaps ? leftStop(half) : 0, helperRight = half < swaps ? rightStop(half) : 0;
+    const int mainLeft = half > 0 ? leftStop(0) : 0, mainRight = half > 0 ? rightStop(0) : 0;
+    std::vector<std::pair<int, int>> helperExchanges;
+    // The stops are gathered a chunk at a time without branches (whether a place stops a scanner
+    // is a coin toss a branch would mispredict), then exchanged in turn.
+    // Each share scans only up to its own last stops, so the threads never read what the other
+    // one moves.
+    auto exchange = [&](size_t from, size_t to, int i, int j, int lastI, int lastJ,
+                        std::vector<std::pair<int, int>>* record) {
+        constexpr int kChunk = 1024;
+        int lefts[kChunk], rights[kChunk];
+        int nl = 0, nr = 0, takenL = 0, takenR = 0;
+        int scanL = i, scanR = j;  // next places to look at
         for (size_t k = from; k < to; ++k) {
-            const int a = leftStop(k), b = rightStop(k);
+            if (takenL == nl) {
+                nl = takenL = 0;
+                while (nl == 0) {
+                    const int end = std::min(lastI + 1, scanL + kChunk);
+                    for (int p = scanL; p < end; ++p) {
+                        lefts[nl] = p;
+                        nl += !(cost[p] < pivot);
+                    }
+                    scanL = end;
+                }
+            }
+            if (takenR == nr) {
+                nr = takenR = 0;
+                while (nr == 0) {
+                    const int end = std::max(lastJ - 1, scanR - kChunk);
+                    for (int p = scanR; p > end; --p) {
+                        rights[nr] = p;
+                        nr += !(pivot < cost[p]);
+                    }
+                    scanR = end;
+                }
+            }
+            const int a = lefts[takenL++], b = rights[takenR++];
             std::swap(cost[a], cost[b]);
             if (order) std::swap(order[a], order[b]);
-            if (exchanges) (*exchanges)[recorded + k] = {a, b};
+            if (record) record->emplace_back(a, b);
         }
     };
     {
-        std::thread helper(exchange, swaps / 2, swaps);
-        exchange(0, swaps / 2);
+        if (exchanges) {
+            exchanges->reserve(exchanges->size() + swaps);
+            helperExchanges.reserve(swaps - half);
+        }
+        std::thread helper(exchange, half, swaps, helperLeft, helperRight, lastLeft, lastRight,
+                           exchanges ? &helperExchanges : nullptr);
+        exchange(0, half, mainLeft, mainRight, half > 0 ? leftStop(half - 1) : 0,
+                 half > 0 ? rightStop(half - 1) : 0, exchanges);
         helper.join();
     }
+    if (exchanges) exchanges->insert(exchanges->end(), helperExchanges.begin(), helperExchanges.end());
     // The pivot's own place stops both scanners, so there is at least one exchange.
-    const int ip = leftStop(swaps - 1) + 1, jp = rightStop(swaps - 1) - 1;
+    const int ip = lastLeft + 1, jp = lastRight - 1;
     if (ip > jp) return {ip, jp};
-    const int i = swaps < na && leftStop(swaps) <= jp ? leftStop(swaps) : jp + 1;
-    const int j = swaps < nb && rightStop(swaps) >= ip ? rightStop(swaps) : ip - 1;
+    const int i = nextLeft <= jp ? nextLeft : jp + 1;
+    const int j = nextRight >= ip ? nextRight : ip - 1;
     return {i, j};
 }
 
@@ -802,7 +861,7 @@ struct ScoreColumn {
 // Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
 // the selects are written as bit masks, so the loop has no branch and vectorises; every lane still
 // does exactly the single-pair arithmetic.
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreTerms(
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addScoreTerms(
     int from, int to, const ScoreColumn& col, const double* othersMax, const double* othersMin, double sumA,
     double v1, double countA, bool countAPositive, std::int64_t l1, std::int64_t leaveA, std::int64_t arriveA,
     double w, std::int64_t* __restrict cost) {
@@ -851,9 +910,34 @@ __attribute__((optimize("O3"), target_clones("avx2", "default"))) void addScoreT
 
 // Adds a text item's term from the table of the current student: index[k] names the cell of
 // student k's class and value.
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) void addTableTerms(
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addTableTerms(
     int from, int to, const int* index, const std::int64_t* table, std::int64_t* cost) {
     for (int k = from; k < to; ++k) cost[k] += table[index[k]];
+}
+
+struct RowRange {
+    std::int64_t min, max;
+};
+
+// Stores the costs of the pairs with students from..to-1 (score terms in row, up to two text items
+// looked up by each student's table cell) and widens range by them.
+template <class Cost>
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void storeRow(
+    int from, int to, const std::int64_t* row, const std::int64_t* const* table, const int* const* index,
+    Cost* __restrict out, RowRange& range) {
+    const std::int64_t* __restrict t0 = table[0];
+    const std::int64_t* __restrict t1 = table[1];
+    const int* __restrict x0 = index[0];
+    const int* __restrict x1 = index[1];
+    std::int64_t lo = range.min, hi = range.max;
+    for (int k = from; k < to; ++k) {
+        const std::int64_t c = row[k] + t0[x0[k]] + t1[x1[k]];
+        out[k - from] = static_cast<Cost>(c);
+        lo = c < lo ? c : lo;
+        hi = c > hi ? c : hi;
+    }
+    range.min = lo;
+    range.max = hi;
 }
 
 }  // namespace
@@ -946,6 +1030,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             for (int a = 1; a <= tx.values; ++a)
                 fillTextTable(tx, pa, a, textTables[ti].data() + (pa * (tx.values + 1) + a) * cells);
     }
+    std::vector<std::vector<int>> members(width);
+    for (int i = 0; i < m; ++i) members[t.pos[i]].push_back(i);
     // Costs are kept in 32 bits when they all fit, which halves what the tie rule passes over.
     constexpr std::int64_t kNarrowMax = std::numeric_limits<std::int32_t>::max();
     bool narrow = true;
@@ -1001,26 +1087,32 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                     addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
                 }
             }
-            const std::int64_t *t0 = inlineTable[0], *t1 = inlineTable[1];
-            const int *x0 = inlineIndex[0], *x1 = inlineIndex[1];
-            std::int64_t idx = offs[i];
-            if (narrow) {
-                std::int32_t* out = costBuf32_.data();
-                for (int i2 = i + 1; i2 < m; ++i2) {
-                    if (t.pos[i2] == pa) continue;
-                    const std::int64_t c = row[i2] + t0[x0[i2]] + t1[x1[i2]];
-                    wide |= static_cast<std::uint64_t>(c) > static_cast<std::uint64_t>(kNarrowMax);
-                    out[idx] = static_cast<std::int32_t>(c);
-                    tally.add(c, idx);
-                    ++idx;
-                }
-            } else {
-                for (int i2 = i + 1; i2 < m; ++i2) {
-                    if (t.pos[i2] == pa) continue;
-                    const std::int64_t c = row[i2] + t0[x0[i2]] + t1[x1[i2]];
-                    costBuf_[static_cast<size_t>(idx)] = c;
-                    tally.add(c, idx);
-                    ++idx;
+            // The row's pairs are the later students between the later members of the own class.
+            const std::int64_t rowStart = offs[i];
+            std::int64_t idx = rowStart;
+            RowRange range{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+            const std::vector<int>& own = members[pa];
+            int from = i + 1;
+            for (auto q = std::upper_bound(own.begin(), own.end(), i);; ++q) {
+                const int to = q == own.end() ? m : *q;
+                if (narrow)
+                    storeRow(from, to, row.data(), inlineTable, inlineIndex, costBuf32_.data() + idx, range);
+                else
+                    storeRow(from, to, row.data(), inlineTable, inlineIndex, costBuf_.data() + idx, range);
+                idx += to - from;
+                if (q == own.end()) break;
+                from = to + 1;
+            }
+            if (idx == rowStart) continue;
+            wide |= range.min < 0 || range.max > kNarrowMax;
+            if (range.min <= tally.min) {
+                std::int64_t k = rowStart;
+                if (narrow) {
+                    const std::int32_t* out = costBuf32_.data();
+                    for (; k < idx; ++k) if (out[k] == range.min) tally.add(range.min, k);
+                } else {
+                    const std::int64_t* out = costBuf_.data();
+                    for (; k < idx; ++k) if (out[k] == range.min) tally.add(range.min, k);
                 }
             }
         }
