@@ -1,0 +1,374 @@
+#include "division/CandidateSort.h"
+
+#include <algorithm>
+#include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <numeric>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qhfb {
+
+namespace {
+
+// Where the scanners of a quicksort pass stop: the left one at places whose cost is not below the
+// pivot, the right one at places whose cost is not above it. Gathered a block at a time without
+// branches (at each place the test is a coin toss a branch would mispredict); out needs room for
+// 16 more places than are gathered.
+template <class Cost>
+void countStops(const Cost* cost, int from, int to, Cost pivot, int& left, int& right) {
+    int nl = 0, nr = 0;
+    for (int k = from; k < to; ++k) {
+        nl += !(cost[k] < pivot);
+        nr += !(pivot < cost[k]);
+    }
+    left = nl;
+    right = nr;
+}
+
+// The left stops of from..to-1, ascending.
+template <class Cost>
+int leftStops(const Cost* cost, int from, int to, Cost pivot, int* out) {
+    int n = 0;
+    for (int k = from; k < to; ++k) {
+        out[n] = k;
+        n += !(cost[k] < pivot);
+    }
+    return n;
+}
+
+// The right stops of from down to past+1, descending.
+template <class Cost>
+int rightStops(const Cost* cost, int from, int past, Cost pivot, int* out) {
+    int n = 0;
+    for (int k = from; k > past; --k) {
+        out[n] = k;
+        n += !(pivot < cost[k]);
+    }
+    return n;
+}
+
+#if defined(__x86_64__)
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+
+__attribute__((target("avx512f"))) void countWide(const std::int32_t* cost, int from, int to,
+                                                   std::int32_t pivot, int& left, int& right) {
+    const __m512i pv = _mm512_set1_epi32(pivot);
+    int nl = 0, nr = 0, k = from;
+    for (; k + 16 <= to; k += 16) {
+        const __m512i c = _mm512_loadu_si512(cost + k);
+        nl += __builtin_popcount(_mm512_cmpge_epi32_mask(c, pv));
+        nr += __builtin_popcount(_mm512_cmple_epi32_mask(c, pv));
+    }
+    for (; k < to; ++k) {
+        nl += !(cost[k] < pivot);
+        nr += !(pivot < cost[k]);
+    }
+    left = nl;
+    right = nr;
+}
+
+__attribute__((target("avx512f"))) int leftWide(const std::int32_t* cost, int from, int to, std::int32_t pivot,
+                                                 int* out) {
+    const __m512i pv = _mm512_set1_epi32(pivot);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int n = 0, k = from;
+    for (; k + 16 <= to; k += 16) {
+        const __mmask16 stops = _mm512_cmpge_epi32_mask(_mm512_loadu_si512(cost + k), pv);
+        const __m512i places = _mm512_add_epi32(_mm512_set1_epi32(k), lanes);
+        _mm512_storeu_si512(out + n, _mm512_maskz_compress_epi32(stops, places));
+        n += __builtin_popcount(stops);
+    }
+    for (; k < to; ++k) {
+        out[n] = k;
+        n += !(cost[k] < pivot);
+    }
+    return n;
+}
+
+__attribute__((target("avx512f"))) int rightWide(const std::int32_t* cost, int from, int past,
+                                                  std::int32_t pivot, int* out) {
+    const __m512i pv = _mm512_set1_epi32(pivot);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int n = 0, k = from;
+    for (; k - 16 >= past; k -= 16) {
+        // Places k, k-1, ..., k-15 in that order.
+        const __m512i ascending = _mm512_loadu_si512(cost + k - 15);
+        const __m512i c = _mm512_mask_permutexvar_epi32(ascending, 0xFFFF, reverse, ascending);
+        const __mmask16 stops = _mm512_cmple_epi32_mask(c, pv);
+        const __m512i places = _mm512_sub_epi32(_mm512_set1_epi32(k), lanes);
+        _mm512_storeu_si512(out + n, _mm512_maskz_compress_epi32(stops, places));
+        n += __builtin_popcount(stops);
+    }
+    for (; k > past; --k) {
+        out[n] = k;
+        n += !(pivot < cost[k]);
+    }
+    return n;
+}
+
+#endif
+
+// The same, with the wide kernels where the processor has them.
+template <class Cost>
+void countIn(const Cost* cost, int from, int to, Cost pivot, int& left, int& right) {
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Cost, std::int32_t>)
+        if (kHasAvx512) return countWide(cost, from, to, pivot, left, right);
+#endif
+    countStops(cost, from, to, pivot, left, right);
+}
+template <class Cost>
+int leftIn(const Cost* cost, int from, int to, Cost pivot, int* out) {
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Cost, std::int32_t>)
+        if (kHasAvx512) return leftWide(cost, from, to, pivot, out);
+#endif
+    return leftStops(cost, from, to, pivot, out);
+}
+template <class Cost>
+int rightIn(const Cost* cost, int from, int past, Cost pivot, int* out) {
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Cost, std::int32_t>)
+        if (kHasAvx512) return rightWide(cost, from, past, pivot, out);
+#endif
+    return rightStops(cost, from, past, pivot, out);
+}
+
+}  // namespace
+
+void quickSortCandidates(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi) {
+    while (lo < hi) {
+        const std::int64_t pivot = cost[(lo + hi) / 2];
+        int i = lo, j = hi;
+        do {
+            while (cost[i] < pivot) ++i;
+            while (pivot < cost[j]) --j;
+            if (i <= j) {
+                std::swap(cost[i], cost[j]);
+                std::swap(order[i], order[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j) quickSortCandidates(cost, order, lo, j);
+        lo = i;
+    }
+}
+
+namespace {
+
+// One partitioning pass of the quicksort over lo..hi (pivot the value at the middle). order may be
+// null; every exchange is recorded in exchanges when that is given. Returns the scanners' final
+// (i, j).
+//
+// On long ranges two threads share the pass. The pass is fully told by two lists: the positions
+// whose cost is at least the pivot, ascending (where the left scanner stops), and those whose cost
+// is at most the pivot, descending (where the right scanner stops). The k-th exchange swaps the
+// k-th entries of both lists, and exchanges go on exactly as long as the left one is not past the
+// right one; between the two scanners nothing has moved yet, so each scanner stops at these places
+// only, or at the first place already exchanged, once the lists cross.
+template <class Cost>
+std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
+                              std::vector<std::pair<int, int>>* exchanges) {
+    const Cost pivot = cost[lo + (hi - lo) / 2];
+    if (threads <= 1 || hi - lo < parallelFrom) {
+        int i = lo, j = hi;
+        do {
+            while (cost[i] < pivot) ++i;
+            while (pivot < cost[j]) --j;
+            if (i <= j) {
+                std::swap(cost[i], cost[j]);
+                if (order) std::swap(order[i], order[j]);
+                if (exchanges) exchanges->emplace_back(i, j);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        return {i, j};
+    }
+    // Where each scanner stops follows from the costs alone: the left one at the places whose cost
+    // is at least the pivot, ascending, the right one at those whose cost is at most the pivot,
+    // descending. The k-th exchange swaps the k-th stops of both, and exchanges go on as long as
+    // the left stop is not past the right one. Counting the stops per block lets each thread find
+    // its first stops and then scan on its own, as the one-thread pass would.
+    constexpr int kBlock = 4096;
+    const int n = hi - lo + 1;
+    const int blocks = (n + kBlock - 1) / kBlock;
+    std::vector<int> leftBefore(static_cast<size_t>(blocks) + 1, 0), rightAfter(static_cast<size_t>(blocks) + 1, 0);
+    auto count = [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int from = lo + b * kBlock, to = std::min(hi + 1, from + kBlock);
+            countIn(cost, from, to, pivot, leftBefore[b + 1], rightAfter[b]);
+        }
+    };
+    {
+        std::thread helper(count, blocks / 2, blocks);
+        count(0, blocks / 2);
+        helper.join();
+    }
+    for (int b = 0; b < blocks; ++b) leftBefore[b + 1] += leftBefore[b];
+    for (int b = blocks; b-- > 0;) rightAfter[b] += rightAfter[b + 1];
+    const size_t na = static_cast<size_t>(leftBefore[blocks]), nb = static_cast<size_t>(rightAfter[0]);
+    // The k-th left stop (k < na) and the k-th right stop (k < nb), in the costs as they were.
+    auto leftStop = [&](size_t k) {
+        const int b = static_cast<int>(std::upper_bound(leftBefore.begin(), leftBefore.end(), static_cast<int>(k)) -
+                                       leftBefore.begin()) - 1;
+        int rest = static_cast<int>(k) - leftBefore[b];
+        for (int p = lo + b * kBlock;; ++p)
+            if (!(cost[p] < pivot) && rest-- == 0) return p;
+    };
+    auto rightStop = [&](size_t k) {
+        // rightAfter falls; the block whose stops from the right include the k-th.
+        int b = blocks - 1;
+        {
+            int first = 0, last = blocks - 1;
+            while (first < last) {
+                const int mid = first + (last - first + 1) / 2;
+                if (rightAfter[mid] > static_cast<int>(k))
+                    first = mid;
+                else
+                    last = mid - 1;
+            }
+            b = first;
+        }
+        int rest = static_cast<int>(k) - rightAfter[b + 1];
+        for (int p = std::min(hi, lo + (b + 1) * kBlock - 1);; --p)
+            if (!(pivot < cost[p]) && rest-- == 0) return p;
+    };
+    size_t swaps = 0, beyond = std::min(na, nb);
+    while (swaps < beyond) {
+        const size_t k = swaps + (beyond - swaps) / 2;
+        if (leftStop(k) <= rightStop(k))
+            swaps = k + 1;
+        else
+            beyond = k;
+    }
+    // The stops after the last exchange, read before anything moves.
+    const int lastLeft = leftStop(swaps - 1), lastRight = rightStop(swaps - 1);
+    const int nextLeft = swaps < na ? leftStop(swaps) : hi + 1;
+    const int nextRight = swaps < nb ? rightStop(swaps) : lo - 1;
+    // Each thread makes its share of the exchanges, scanning between its stops as the one-thread
+    // pass does; the shares touch disjoint places.
+    const size_t half = swaps / 2;
+    const int helperLeft = half < swaps ? leftStop(half) : 0, helperRight = half < swaps ? rightStop(half) : 0;
+    const int mainLeft = half > 0 ? leftStop(0) : 0, mainRight = half > 0 ? rightStop(0) : 0;
+    std::vector<std::pair<int, int>> helperExchanges;
+    // The stops are gathered a chunk at a time without branches (whether a place stops a scanner
+    // is a coin toss a branch would mispredict), then exchanged in turn.
+    // Each share scans only up to its own last stops, so the threads never read what the other
+    // one moves.
+    auto exchange = [&](size_t from, size_t to, int i, int j, int lastI, int lastJ,
+                        std::vector<std::pair<int, int>>* record) {
+        constexpr int kChunk = 1024;
+        int lefts[kChunk + 16], rights[kChunk + 16];
+        int nl = 0, nr = 0, takenL = 0, takenR = 0;
+        int scanL = i, scanR = j;  // next places to look at
+        for (size_t k = from; k < to; ++k) {
+            if (takenL == nl) {
+                nl = takenL = 0;
+                while (nl == 0) {
+                    const int end = std::min(lastI + 1, scanL + kChunk);
+                    nl = leftIn(cost, scanL, end, pivot, lefts);
+                    scanL = end;
+                }
+            }
+            if (takenR == nr) {
+                nr = takenR = 0;
+                while (nr == 0) {
+                    const int end = std::max(lastJ - 1, scanR - kChunk);
+                    nr = rightIn(cost, scanR, end, pivot, rights);
+                    scanR = end;
+                }
+            }
+            const int a = lefts[takenL++], b = rights[takenR++];
+            std::swap(cost[a], cost[b]);
+            if (order) std::swap(order[a], order[b]);
+            if (record) record->emplace_back(a, b);
+        }
+    };
+    {
+        if (exchanges) {
+            exchanges->reserve(exchanges->size() + swaps);
+            helperExchanges.reserve(swaps - half);
+        }
+        std::thread helper(exchange, half, swaps, helperLeft, helperRight, lastLeft, lastRight,
+                           exchanges ? &helperExchanges : nullptr);
+        exchange(0, half, mainLeft, mainRight, half > 0 ? leftStop(half - 1) : 0,
+                 half > 0 ? rightStop(half - 1) : 0, exchanges);
+        helper.join();
+    }
+    if (exchanges) exchanges->insert(exchanges->end(), helperExchanges.begin(), helperExchanges.end());
+    // The pivot's own place stops both scanners, so there is at least one exchange.
+    const int ip = lastLeft + 1, jp = lastRight - 1;
+    if (ip > jp) return {ip, jp};
+    const int i = nextLeft <= jp ? nextLeft : jp + 1;
+    const int j = nextRight >= ip ? nextRight : ip - 1;
+    return {i, j};
+}
+
+// The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
+template <class Cost>
+int followFirst(std::vector<Cost>& cost, std::vector<int>& order, int lo, int hi, int threads,
+                int parallelFrom) {
+    while (lo < hi) {
+        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr);
+        if (0 <= j)
+            hi = j;
+        else if (i <= 0)
+            lo = i;
+        else
+            break;
+    }
+    return order[0];
+}
+}  // namespace
+
+int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int threads, int parallelFrom) {
+    const int hi = static_cast<int>(cost.size()) - 1;
+    if (hi < 0) return -1;
+    // Only the ranges that hold index 0 matter for the winner; the others are left unsorted.
+    return followFirst(cost, order, 0, hi, threads, parallelFrom);
+}
+
+namespace {
+template <class Cost>
+int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom) {
+    const int hi = static_cast<int>(cost.size()) - 1;
+    if (hi < 0) return -1;
+    // The first pass over the whole list, with the order still the identity: each position takes
+    // part in at most one exchange, so the exchanges alone tell where every entry came from.
+    thread_local std::vector<std::pair<int, int>> exchanges;
+    exchanges.clear();
+    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &exchanges);
+    (void)i;
+    if (j < 0) {
+        // Index 0 is final already.
+        for (const auto& [a, b] : exchanges)
+            if (a == 0) return b;
+        return 0;
+    }
+    scratch.resize(static_cast<size_t>(j) + 1);
+    std::iota(scratch.begin(), scratch.end(), 0);
+    for (const auto& [a, b] : exchanges)
+        if (a <= j) scratch[static_cast<size_t>(a)] = b;
+    return followFirst(cost, scratch, 0, j, threads, parallelFrom);
+}
+}  // namespace
+
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom);
+}
+
+int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads,
+                          int parallelFrom) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom);
+}
+
+}  // namespace qhfb

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qhfb {
+
+// Quicksort passes over at least this many pair costs are shared by two threads.
+constexpr int kParallelPassFrom = 1 << 16;
+
+// Sorts costs ascending with the quicksort whose tie order decides between equal costs, carrying
+// order along.
+void quickSortCandidates(std::vector<std::int64_t>& cost, std::vector<int>& order, int lo, int hi);
+// Runs only the part of that quicksort that decides index 0 and returns order[0] afterwards. Passes
+// over ranges of at least parallelFrom entries are shared by `threads` threads (at most two are
+// used), with the same result.
+int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int threads = 1,
+                   int parallelFrom = 1 << 16);
+// The same for a list whose order is still the identity, without building the order of the whole
+// list; scratch is working room.
+int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads = 1,
+                          int parallelFrom = 1 << 16);
+// The same over costs that fit 32 bits (half the memory to pass over).
+int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads = 1,
+                          int parallelFrom = 1 << 16);
+
+}  // namespace qhfb
