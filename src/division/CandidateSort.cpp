@@ -163,9 +163,10 @@ void quickSortCandidates(std::vector<std::int64_t>& cost, std::vector<int>& orde
 
 namespace {
 
-// One partitioning pass of the quicksort over lo..hi (pivot the value at the middle). order may be
-// null; every exchange is recorded in exchanges when that is given. Returns the scanners' final
-// (i, j).
+// One partitioning pass of the quicksort over lo..hi (pivot the value at the middle), for a caller
+// that goes on with lo..j only: past j the costs and the order are left as they fall. order may be
+// null; with fresh given, the order is taken to be the identity and fresh receives it for lo..j
+// (and at least for lo). Returns the scanners' final (i, j).
 //
 // On long ranges two threads share the pass. The pass is fully told by two lists: the positions
 // whose cost is at least the pivot, ascending (where the left scanner stops), and those whose cost
@@ -175,9 +176,14 @@ namespace {
 // only, or at the first place already exchanged, once the lists cross.
 template <class Cost>
 std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
-                              std::vector<std::pair<int, int>>* exchanges) {
+                              std::vector<int>* fresh) {
     const Cost pivot = cost[lo + (hi - lo) / 2];
     if (threads <= 1 || hi - lo < parallelFrom) {
+        if (fresh) {
+            fresh->resize(static_cast<size_t>(hi) + 1);
+            std::iota(fresh->begin() + lo, fresh->end(), lo);
+            order = fresh->data();
+        }
         int i = lo, j = hi;
         do {
             while (cost[i] < pivot) ++i;
@@ -185,7 +191,6 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             if (i <= j) {
                 std::swap(cost[i], cost[j]);
                 if (order) std::swap(order[i], order[j]);
-                if (exchanges) exchanges->emplace_back(i, j);
                 ++i;
                 --j;
             }
@@ -253,18 +258,34 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     const int lastLeft = leftStop(swaps - 1), lastRight = rightStop(swaps - 1);
     const int nextLeft = swaps < na ? leftStop(swaps) : hi + 1;
     const int nextRight = swaps < nb ? rightStop(swaps) : lo - 1;
+    // Where the scanners end, known before anything moves. The pivot's own place stops both
+    // scanners, so there is at least one exchange.
+    int endI, endJ;
+    {
+        const int ip = lastLeft + 1, jp = lastRight - 1;
+        if (ip > jp) {
+            endI = ip;
+            endJ = jp;
+        } else {
+            endI = nextLeft <= jp ? nextLeft : jp + 1;
+            endJ = nextRight >= ip ? nextRight : ip - 1;
+        }
+    }
+    // Every exchange puts a right stop's entry at a left stop, which is kept; what goes the other
+    // way is past endJ and never looked at again, so only one side is written.
+    if (fresh) {
+        fresh->resize(static_cast<size_t>(std::max({lo, lastLeft, endJ})) + 1);
+        std::iota(fresh->begin() + lo, fresh->end(), lo);
+    }
     // Each thread makes its share of the exchanges, scanning between its stops as the one-thread
-    // pass does; the shares touch disjoint places.
+    // pass does; the shares touch disjoint places. The stops are gathered a chunk at a time, and
+    // each share scans only up to its own last stops, so the threads never read what the other
+    // one writes.
     const size_t half = swaps / 2;
     const int helperLeft = half < swaps ? leftStop(half) : 0, helperRight = half < swaps ? rightStop(half) : 0;
     const int mainLeft = half > 0 ? leftStop(0) : 0, mainRight = half > 0 ? rightStop(0) : 0;
-    std::vector<std::pair<int, int>> helperExchanges;
-    // The stops are gathered a chunk at a time without branches (whether a place stops a scanner
-    // is a coin toss a branch would mispredict), then exchanged in turn.
-    // Each share scans only up to its own last stops, so the threads never read what the other
-    // one moves.
-    auto exchange = [&](size_t from, size_t to, int i, int j, int lastI, int lastJ,
-                        std::vector<std::pair<int, int>>* record) {
+    int* const freshOrder = fresh ? fresh->data() : nullptr;
+    auto exchange = [&](size_t from, size_t to, int i, int j, int lastI, int lastJ) {
         constexpr int kChunk = 1024;
         int lefts[kChunk + 16], rights[kChunk + 16];
         int nl = 0, nr = 0, takenL = 0, takenR = 0;
@@ -287,29 +308,17 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
                 }
             }
             const int a = lefts[takenL++], b = rights[takenR++];
-            std::swap(cost[a], cost[b]);
-            if (order) std::swap(order[a], order[b]);
-            if (record) record->emplace_back(a, b);
+            cost[a] = cost[b];
+            if (order) order[a] = order[b];
+            if (freshOrder) freshOrder[a] = b;
         }
     };
     {
-        if (exchanges) {
-            exchanges->reserve(exchanges->size() + swaps);
-            helperExchanges.reserve(swaps - half);
-        }
-        std::thread helper(exchange, half, swaps, helperLeft, helperRight, lastLeft, lastRight,
-                           exchanges ? &helperExchanges : nullptr);
-        exchange(0, half, mainLeft, mainRight, half > 0 ? leftStop(half - 1) : 0,
-                 half > 0 ? rightStop(half - 1) : 0, exchanges);
+        std::thread helper(exchange, half, swaps, helperLeft, helperRight, lastLeft, lastRight);
+        exchange(0, half, mainLeft, mainRight, half > 0 ? leftStop(half - 1) : 0, half > 0 ? rightStop(half - 1) : 0);
         helper.join();
     }
-    if (exchanges) exchanges->insert(exchanges->end(), helperExchanges.begin(), helperExchanges.end());
-    // The pivot's own place stops both scanners, so there is at least one exchange.
-    const int ip = lastLeft + 1, jp = lastRight - 1;
-    if (ip > jp) return {ip, jp};
-    const int i = nextLeft <= jp ? nextLeft : jp + 1;
-    const int j = nextRight >= ip ? nextRight : ip - 1;
-    return {i, j};
+    return {endI, endJ};
 }
 
 // The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
@@ -341,22 +350,12 @@ template <class Cost>
 int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
-    // The first pass over the whole list, with the order still the identity: each position takes
-    // part in at most one exchange, so the exchanges alone tell where every entry came from.
-    thread_local std::vector<std::pair<int, int>> exchanges;
-    exchanges.clear();
-    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &exchanges);
+    // The first pass over the whole list, with the order still the identity: it is built only for
+    // the part that the following passes look at.
+    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &scratch);
     (void)i;
-    if (j < 0) {
-        // Index 0 is final already.
-        for (const auto& [a, b] : exchanges)
-            if (a == 0) return b;
-        return 0;
-    }
+    if (j < 0) return scratch[0];  // index 0 is final already
     scratch.resize(static_cast<size_t>(j) + 1);
-    std::iota(scratch.begin(), scratch.end(), 0);
-    for (const auto& [a, b] : exchanges)
-        if (a <= j) scratch[static_cast<size_t>(a)] = b;
     return followFirst(cost, scratch, 0, j, threads, parallelFrom);
 }
 }  // namespace

@@ -176,6 +176,12 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         for (auto& x : list) x = rng() % spread;
         lists.push_back(list);
     }
+    // Long enough that a shared pass counts its stops over several blocks.
+    for (unsigned spread : {3u, 50u, 100000u}) {
+        std::vector<std::int64_t> list(20000 + rng() % 30000);
+        for (auto& x : list) x = rng() % spread;
+        lists.push_back(list);
+    }
     for (const auto& list : lists) {
         std::vector<std::int64_t> a = list, b = list, c = list;
         std::vector<int> oa(list.size()), ob(list.size()), scratch;
