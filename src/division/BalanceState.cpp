@@ -49,6 +49,8 @@ struct BalanceState::PairTables {
         double w;
         std::vector<int> sum, cnt;                 // by class position
         std::vector<double> othersMax, othersMin;  // [pa * (B + 1) + pb]: classes other than pa, pb
+        std::vector<double> avg;                   // by class position
+        std::vector<int> byAvg;                    // class positions, highest average first
         std::vector<unsigned char> leave, arrive;  // outline tests by class position (layer bits)
         int top10, top20, bottom10;                // the grade's lines
         // The class average after its sum changes by d.
@@ -543,6 +545,8 @@ void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
             std::iota(byAvg.begin(), byAvg.end(), 1);
             std::stable_sort(byAvg.begin(), byAvg.end(), [&](int x, int y) { return avg[x] > avg[y]; });
             const size_t keep = std::min<size_t>(3, byAvg.size());
+            sc.avg = avg;
+            sc.byAvg = byAvg;
             sc.othersMax.assign(width * width, -inf);
             sc.othersMin.assign(width * width, inf);
             for (int pa = 1; pa <= B; ++pa) {
@@ -610,32 +614,39 @@ struct ScoreColumn {
     const double* classSum;  // the sum of the student's class
     const double* classCnt;  // the count of the student's class (1 where it is 0 or less)
     const std::int64_t* cntPositive;
-    const std::int64_t* layers;
-    const std::int64_t* leave;
-    const std::int64_t* arrive;
-    const int* pos;  // the class position of each student
+    // Its part of the outline test: (not in a layer & its class is full there) in bits 0-2,
+    // (in a layer & its class would fall short without it) in bits 3-5.
+    const std::int64_t* outline;
+    const std::int64_t* pos;  // the class position of each student
+};
+
+// What the row's own student brings. The other classes' highest average, against a partner of
+// class pb, is hiMain unless pb is hiClass, then hiAlt; the lowest likewise.
+struct ScoreRow {
+    std::int64_t hiClass, loClass;
+    double hiMain, hiAlt, loMain, loAlt;
+    double sumA, v1, countA;
+    bool countAPositive;
+    std::int64_t outlineMask;  // the row's side of the outline test, matching ScoreColumn::outline
+    double w;
 };
 
 // Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
 // the selects are written as bit masks, so the loop has no branch and vectorises; every lane still
 // does exactly the single-pair arithmetic.
 __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addScoreTerms(
-    int from, int to, const ScoreColumn& col, const double* othersMax, const double* othersMin, double sumA,
-    double v1, double countA, bool countAPositive, std::int64_t l1, std::int64_t leaveA, std::int64_t arriveA,
-    double w, std::int64_t* __restrict cost) {
+    int from, int to, const ScoreColumn& col, const ScoreRow& row, std::int64_t* __restrict cost) {
     const double* __restrict v = col.v;
     const double* __restrict classSum = col.classSum;
     const double* __restrict classCnt = col.classCnt;
     const std::int64_t* __restrict cntPositive = col.cntPositive;
-    const std::int64_t* __restrict layers = col.layers;
-    const std::int64_t* __restrict leave = col.leave;
-    const std::int64_t* __restrict arrive = col.arrive;
-    const int* __restrict pos = col.pos;
-    const double* __restrict hiOf = othersMax;
-    const double* __restrict loOf = othersMin;
-    const double sumAMinusV1 = sumA - v1;
-    const std::int64_t maskA = countAPositive ? -1 : 0;
-    const std::int64_t leaveMine = l1 & leaveA;
+    const std::int64_t* __restrict outline = col.outline;
+    const std::int64_t* __restrict pos = col.pos;
+    const double v1 = row.v1, countA = row.countA, w = row.w;
+    const double sumAMinusV1 = row.sumA - v1;
+    const std::int64_t maskA = row.countAPositive ? -1 : 0;
+    const std::int64_t hiClass = row.hiClass, loClass = row.loClass, outlineMask = row.outlineMask;
+    const double hiMain = row.hiMain, hiAlt = row.hiAlt, loMain = row.loMain, loAlt = row.loAlt;
     for (int k = from; k < to; ++k) {
         const double v2 = v[k];
         const double qa = (sumAMinusV1 + v2) / countA;
@@ -648,8 +659,9 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
         double na, nb;
         std::memcpy(&na, &qaBits, sizeof na);
         std::memcpy(&nb, &qbBits, sizeof nb);
-        const int p = pos[k];
-        double hi = hiOf[p], lo = loOf[p];
+        const std::int64_t p = pos[k];
+        double hi = p == hiClass ? hiAlt : hiMain;
+        double lo = p == loClass ? loAlt : loMain;
         hi = na > hi ? na : hi;
         hi = nb > hi ? nb : hi;
         lo = na < lo ? na : lo;
@@ -658,10 +670,8 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
         std::int64_t bits;
         std::memcpy(&bits, &y, sizeof bits);
         const std::int64_t term = bits - kShift52Bits;
-        const std::int64_t l2 = layers[k];
-        const std::int64_t out = (leaveMine & ~l2 & arrive[k]) | (l2 & ~l1 & leave[k] & arriveA);
         // x 100 where a layer goes out of line: 64 + 32 + 4.
-        const std::int64_t mask = -static_cast<std::int64_t>(out != 0);
+        const std::int64_t mask = -static_cast<std::int64_t>((outline[k] & outlineMask) != 0);
         cost[k] += term + (((term << 6) + (term << 5) + (term << 2) - term) & mask);
     }
 }
@@ -727,7 +737,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     const size_t width = static_cast<size_t>(B) + 1;
     struct Column {
         std::vector<double> v, sum, cnt;
-        std::vector<std::int64_t> cntPositive, layers, leave, arrive;
+        std::vector<std::int64_t> cntPositive, layers, outline;
     };
     std::vector<Column> cols(ns);
     for (size_t si = 0; si < ns; ++si) {
@@ -738,19 +748,51 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         c.cnt.resize(m);
         c.cntPositive.resize(m);
         c.layers.resize(m);
-        c.leave.resize(m);
-        c.arrive.resize(m);
+        c.outline.resize(m);
         for (int i = 0; i < m; ++i) {
             const int p = t.pos[i];
             c.v[i] = t.sv[i * ns + si];
             c.sum[i] = sc.sum[p];
             c.cnt[i] = sc.cnt[p] > 0 ? sc.cnt[p] : 1;
             c.cntPositive[i] = sc.cnt[p] > 0 ? 1 : 0;
-            c.layers[i] = t.sl[i * ns + si];
-            c.leave[i] = sc.leave[p];
-            c.arrive[i] = sc.arrive[p];
+            const std::int64_t l = t.sl[i * ns + si];
+            c.layers[i] = l;
+            c.outline[i] = (~l & sc.arrive[p] & 7) | ((l & sc.leave[p] & 7) << 3);
         }
     }
+    std::vector<std::int64_t> pos64(t.pos.begin(), t.pos.end());
+    // The row's own figures for one score item.
+    auto scoreRow = [B](const PairTables::Score& sc, int pa, double sum, double v, double cnt, bool cntPositive,
+                        std::int64_t layers) {
+        const double inf = std::numeric_limits<double>::infinity();
+        // The first two of the three highest (lowest) classes other than the row's own.
+        auto firstTwo = [&](bool highest, int& first, int& second) {
+            first = second = 0;
+            for (int q = 0; q < std::min(3, B); ++q) {
+                const int k = sc.byAvg[highest ? q : B - 1 - q];
+                if (k == pa) continue;
+                (first ? second : first) = k;
+                if (second) break;
+            }
+        };
+        int hi1, hi2, lo1, lo2;
+        firstTwo(true, hi1, hi2);
+        firstTwo(false, lo1, lo2);
+        ScoreRow r;
+        r.hiClass = hi1;
+        r.hiMain = hi1 ? sc.avg[hi1] : -inf;
+        r.hiAlt = hi2 ? sc.avg[hi2] : -inf;
+        r.loClass = lo1;
+        r.loMain = lo1 ? sc.avg[lo1] : inf;
+        r.loAlt = lo2 ? sc.avg[lo2] : inf;
+        r.sumA = sum;
+        r.v1 = v;
+        r.countA = cnt;
+        r.countAPositive = cntPositive;
+        r.outlineMask = (layers & sc.leave[pa] & 7) | ((~layers & sc.arrive[pa] & 7) << 3);
+        r.w = sc.w;
+        return r;
+    };
     // Every student carries a value of the list in use; the table cell of its class and value.
     std::vector<std::vector<int>> textIndex(nt);
     bool tablesFit = true;
@@ -815,11 +857,11 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             for (size_t si = 0; si < ns; ++si) {
                 const auto& sc = t.scores[si];
                 const Column& c = cols[si];
-                const ScoreColumn col{c.v.data(),      c.sum.data(),   c.cnt.data(),    c.cntPositive.data(),
-                                      c.layers.data(), c.leave.data(), c.arrive.data(), t.pos.data()};
-                addScoreTerms(i + 1, m, col, sc.othersMax.data() + pa * width,
-                              sc.othersMin.data() + pa * width, c.sum[i], c.v[i], c.cnt[i],
-                              c.cntPositive[i] != 0, c.layers[i], c.leave[i], c.arrive[i], sc.w, row.data());
+                const ScoreColumn col{c.v.data(), c.sum.data(), c.cnt.data(), c.cntPositive.data(),
+                                      c.outline.data(), pos64.data()};
+                addScoreTerms(i + 1, m, col, scoreRow(sc, pa, c.sum[i], c.v[i], c.cnt[i], c.cntPositive[i] != 0,
+                                                      c.layers[i]),
+                              row.data());
             }
             // A text item's term depends only on the other student's class and value: one small table,
             // shared by every student of the same class and value.
