@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "division/CandidateSort.h"
+#include "division/HelperThread.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -634,8 +635,10 @@ struct ScoreRow {
 // Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
 // the selects are written as bit masks, so the loop has no branch and vectorises; every lane still
 // does exactly the single-pair arithmetic.
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addScoreTerms(
-    int from, int to, const ScoreColumn& col, const ScoreRow& row, std::int64_t* __restrict cost) {
+// The first item stores its terms, the others add theirs.
+template <bool kFirst>
+inline __attribute__((always_inline)) void scoreTerms(int from, int to, const ScoreColumn& col, const ScoreRow& row,
+                                                      std::int64_t* __restrict cost) {
     const double* __restrict v = col.v;
     const double* __restrict classSum = col.classSum;
     const double* __restrict classCnt = col.classCnt;
@@ -672,8 +675,22 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
         const std::int64_t term = bits - kShift52Bits;
         // x 100 where a layer goes out of line: 64 + 32 + 4.
         const std::int64_t mask = -static_cast<std::int64_t>((outline[k] & outlineMask) != 0);
-        cost[k] += term + (((term << 6) + (term << 5) + (term << 2) - term) & mask);
+        const std::int64_t value = term + (((term << 6) + (term << 5) + (term << 2) - term) & mask);
+        if constexpr (kFirst)
+            cost[k] = value;
+        else
+            cost[k] += value;
     }
+}
+
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void storeScoreTerms(
+    int from, int to, const ScoreColumn& col, const ScoreRow& row, std::int64_t* __restrict cost) {
+    scoreTerms<true>(from, to, col, row, cost);
+}
+
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addScoreTerms(
+    int from, int to, const ScoreColumn& col, const ScoreRow& row, std::int64_t* __restrict cost) {
+    scoreTerms<false>(from, to, col, row, cost);
 }
 
 // Adds a text item's term from the table of the current student: index[k] names the cell of
@@ -853,15 +870,18 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         std::vector<std::vector<std::int64_t>> textTerms(nt);
         for (int i = i0; i < i1; ++i) {
             const int pa = t.pos[i];
-            std::fill(row.begin() + i + 1, row.end(), 0);
+            if (ns == 0) std::fill(row.begin() + i + 1, row.end(), 0);
             for (size_t si = 0; si < ns; ++si) {
                 const auto& sc = t.scores[si];
                 const Column& c = cols[si];
                 const ScoreColumn col{c.v.data(), c.sum.data(), c.cnt.data(), c.cntPositive.data(),
                                       c.outline.data(), pos64.data()};
-                addScoreTerms(i + 1, m, col, scoreRow(sc, pa, c.sum[i], c.v[i], c.cnt[i], c.cntPositive[i] != 0,
-                                                      c.layers[i]),
-                              row.data());
+                const ScoreRow own =
+                    scoreRow(sc, pa, c.sum[i], c.v[i], c.cnt[i], c.cntPositive[i] != 0, c.layers[i]);
+                if (si == 0)
+                    storeScoreTerms(i + 1, m, col, own, row.data());
+                else
+                    addScoreTerms(i + 1, m, col, own, row.data());
             }
             // A text item's term depends only on the other student's class and value: one small table,
             // shared by every student of the same class and value.
@@ -931,9 +951,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             const int split =
                 static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
             MinTally other;
-            std::thread helper(work, split, m, std::ref(other), std::ref(otherWide));
-            work(0, split, tally, wide);
-            helper.join();
+            runBoth([&] { work(split, m, other, otherWide); }, [&] { work(0, split, tally, wide); });
             tally.merge(other);
         }
         return wide || otherWide;
@@ -1110,9 +1128,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         search(found);
     } else {
         Found other;
-        std::thread helper(search, std::ref(other));
-        search(found);
-        helper.join();
+        runBoth([&] { search(other); }, [&] { search(found); });
         if (other.min < found.min)
             found = other;
         else if (other.min == found.min)

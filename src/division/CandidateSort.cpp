@@ -1,5 +1,7 @@
 #include "division/CandidateSort.h"
 
+#include "division/HelperThread.h"
+
 #include <algorithm>
 #include <cstdint>
 #if defined(__x86_64__)
@@ -212,11 +214,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             countIn(cost, from, to, pivot, leftBefore[b + 1], rightAfter[b]);
         }
     };
-    {
-        std::thread helper(count, blocks / 2, blocks);
-        count(0, blocks / 2);
-        helper.join();
-    }
+    runBoth([&] { count(blocks / 2, blocks); }, [&] { count(0, blocks / 2); });
     for (int b = 0; b < blocks; ++b) leftBefore[b + 1] += leftBefore[b];
     for (int b = blocks; b-- > 0;) rightAfter[b] += rightAfter[b + 1];
     const size_t na = static_cast<size_t>(leftBefore[blocks]), nb = static_cast<size_t>(rightAfter[0]);
@@ -313,11 +311,9 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             if (freshOrder) freshOrder[a] = b;
         }
     };
-    {
-        std::thread helper(exchange, half, swaps, helperLeft, helperRight, lastLeft, lastRight);
-        exchange(0, half, mainLeft, mainRight, half > 0 ? leftStop(half - 1) : 0, half > 0 ? rightStop(half - 1) : 0);
-        helper.join();
-    }
+    const int mainLastLeft = half > 0 ? leftStop(half - 1) : 0, mainLastRight = half > 0 ? rightStop(half - 1) : 0;
+    runBoth([&] { exchange(half, swaps, helperLeft, helperRight, lastLeft, lastRight); },
+            [&] { exchange(0, half, mainLeft, mainRight, mainLastLeft, mainLastRight); });
     return {endI, endJ};
 }
 
