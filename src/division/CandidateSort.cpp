@@ -3,6 +3,7 @@
 #include "division/HelperThread.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -180,7 +181,11 @@ template <class Cost>
 std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
                               std::vector<int>* fresh) {
     const Cost pivot = cost[lo + (hi - lo) / 2];
-    if (threads <= 1 || hi - lo < parallelFrom) {
+    // Short ranges: the plain pass. Longer ones: stops gathered without branches, by two threads
+    // when the range is long enough to be worth sharing.
+    constexpr int kBranchlessFrom = 2048;
+    const bool shared = threads > 1 && hi - lo >= parallelFrom;
+    if (!shared && hi - lo < kBranchlessFrom) {
         if (fresh) {
             fresh->resize(static_cast<size_t>(hi) + 1);
             std::iota(fresh->begin() + lo, fresh->end(), lo);
@@ -204,7 +209,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     // descending. The k-th exchange swaps the k-th stops of both, and exchanges go on as long as
     // the left stop is not past the right one. Counting the stops per block lets each thread find
     // its first stops and then scan on its own, as the one-thread pass would.
-    constexpr int kBlock = 4096;
+    constexpr int kBlock = 512;
     const int n = hi - lo + 1;
     const int blocks = (n + kBlock - 1) / kBlock;
     std::vector<int> leftBefore(static_cast<size_t>(blocks) + 1, 0), rightAfter(static_cast<size_t>(blocks) + 1, 0);
@@ -214,7 +219,15 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             countIn(cost, from, to, pivot, leftBefore[b + 1], rightAfter[b]);
         }
     };
-    runBoth([&] { count(blocks / 2, blocks); }, [&] { count(0, blocks / 2); });
+    auto both = [shared](const std::function<void()>& helperPart, const std::function<void()>& ownPart) {
+        if (shared) {
+            runBoth(helperPart, ownPart);
+        } else {
+            helperPart();
+            ownPart();
+        }
+    };
+    both([&] { count(blocks / 2, blocks); }, [&] { count(0, blocks / 2); });
     for (int b = 0; b < blocks; ++b) leftBefore[b + 1] += leftBefore[b];
     for (int b = blocks; b-- > 0;) rightAfter[b] += rightAfter[b + 1];
     const size_t na = static_cast<size_t>(leftBefore[blocks]), nb = static_cast<size_t>(rightAfter[0]);
@@ -312,7 +325,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         }
     };
     const int mainLastLeft = half > 0 ? leftStop(half - 1) : 0, mainLastRight = half > 0 ? rightStop(half - 1) : 0;
-    runBoth([&] { exchange(half, swaps, helperLeft, helperRight, lastLeft, lastRight); },
+    both([&] { exchange(half, swaps, helperLeft, helperRight, lastLeft, lastRight); },
             [&] { exchange(0, half, mainLeft, mainRight, mainLastLeft, mainLastRight); });
     return {endI, endJ};
 }
