@@ -837,15 +837,19 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             }
         }
     };
-    std::vector<std::vector<std::int64_t>> textTables(nt);
+    // Kept from round to round: fresh tables of this size would cost page faults every round.
+    if (textTables_.size() < nt) textTables_.resize(nt);
+    std::vector<const std::int64_t*> textTables(nt, nullptr);
     for (size_t ti = 0; ti < nt && tablesFit; ++ti) {
         const auto& tx = t.texts[ti];
         const size_t cells = width * (static_cast<size_t>(tx.values) + 1);
         if (cells * cells > (size_t{1} << 22)) continue;
-        textTables[ti].assign(cells * cells, 0);
+        std::vector<std::int64_t>& table = textTables_[ti];
+        if (table.size() < cells * cells) table.resize(cells * cells);
         for (int pa = 1; pa <= B; ++pa)
             for (int a = 1; a <= tx.values; ++a)
-                fillTextTable(tx, pa, a, textTables[ti].data() + (pa * (tx.values + 1) + a) * cells);
+                fillTextTable(tx, pa, a, table.data() + (pa * (tx.values + 1) + a) * cells);
+        textTables[ti] = table.data();
     }
     std::vector<std::vector<int>> members(width);
     for (int i = 0; i < m; ++i) members[t.pos[i]].push_back(i);
@@ -893,8 +897,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
                 const int a = t.tv[i * nt + ti];
                 const std::int64_t* table;
-                if (!textTables[ti].empty()) {
-                    table = textTables[ti].data() + (pa * vw + a) * (width * vw);
+                if (textTables[ti]) {
+                    table = textTables[ti] + (pa * vw + a) * (width * vw);
                 } else {
                     textTerms[ti].assign(width * vw, 0);
                     fillTextTable(tx, pa, a, textTerms[ti].data());

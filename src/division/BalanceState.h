@@ -128,6 +128,7 @@ private:
     std::vector<std::int64_t> costBuf_;    // every pair's cost of the last whole-grade search
     std::vector<std::int32_t> costBuf32_;  // the same when every cost fits 32 bits
     std::vector<int> orderBuf_;
+    std::vector<std::vector<std::int64_t>> textTables_;  // the text terms of the whole-grade search
     bool lastRoundTied_ = false;  // the last whole-grade search found several equally cheap pairs
 };
 
