@@ -245,6 +245,8 @@ BalanceState::BalanceState(const WorkingSet& ws, Database& db) : ws_(ws), db_(db
     buildItems();
 }
 
+BalanceState::~BalanceState() = default;
+
 double BalanceState::weight(int position) const { return 1 + 0.1 * (ws_.fCount - position); }
 
 void BalanceState::buildItems() {
@@ -515,10 +517,18 @@ void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
     const int Bs = shareOf > 0 ? shareOf : 1;
     const size_t width = static_cast<size_t>(B) + 1;
     const double inf = std::numeric_limits<double>::infinity();
+    // Tables kept from an earlier call are filled again in place, without new memory.
+    size_t scoresMade = 0, textsMade = 0;
+    t.stu.clear();
+    t.pos.clear();
+    t.sv.clear();
+    t.sl.clear();
+    t.tv.clear();
     for (const Item& it : items_) {
         const int f = it.f;
         if (it.use == kUseScore) {
-            PairTables::Score sc;
+            if (t.scores.size() <= scoresMade) t.scores.emplace_back();
+            PairTables::Score& sc = t.scores[scoresMade++];
             sc.f = f;
             sc.w = it.w;
             sc.sum.assign(width, 0);
@@ -571,9 +581,10 @@ void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
             sc.top10 = ws_.lineTop10.at(jiId, f);
             sc.top20 = ws_.lineTop20.at(jiId, f);
             sc.bottom10 = ws_.lineBottom10.at(jiId, f);
-            t.scores.push_back(std::move(sc));
+
         } else {
-            PairTables::Text tx;
+            if (t.texts.size() <= textsMade) t.texts.emplace_back();
+            PairTables::Text& tx = t.texts[textsMade++];
             tx.f = f;
             tx.w = it.w;
             tx.values = valuesInUse(jiId, f);
@@ -597,9 +608,10 @@ void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
                     tx.down[k * vw + v] = absl(r - unit * (n - 1)) - dev;
                 }
             }
-            t.texts.push_back(std::move(tx));
         }
     }
+    t.scores.resize(scoresMade);
+    t.texts.resize(textsMade);
 }
 
 namespace {
@@ -998,7 +1010,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
 }
 
 void BalanceState::getGP(int jiId, std::int64_t enough) {
-    PairTables t;
+    if (!gradeTables_) gradeTables_ = std::make_unique<PairTables>();
+    PairTables& t = *gradeTables_;
     buildTables(t, jiId, false);
     int hookCalls = 0;
     for (int s = 1; s <= ws_.stuMax; ++s) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "division/CandidateSort.h"
@@ -53,6 +54,7 @@ struct Candidate {
 class BalanceState {
 public:
     BalanceState(const WorkingSet& ws, Database& db);
+    ~BalanceState();
 
     // Division state (ids are database ids, positions are item positions in priority order).
     std::vector<int> stuBan;  // by stuId
@@ -128,6 +130,7 @@ private:
     std::vector<std::int64_t> costBuf_;    // every pair's cost of the last whole-grade search
     std::vector<std::int32_t> costBuf32_;  // the same when every cost fits 32 bits
     std::vector<int> orderBuf_;
+    std::unique_ptr<PairTables> gradeTables_;  // the whole-grade search's, kept from round to round
     std::vector<std::vector<std::int64_t>> textTables_;  // the text terms of the whole-grade search
     bool lastRoundTied_ = false;  // the last whole-grade search found several equally cheap pairs
 };

@@ -286,7 +286,9 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     // way is past endJ and never looked at again, so only one side is written.
     if (fresh) {
         fresh->resize(static_cast<size_t>(std::max({lo, lastLeft, endJ})) + 1);
-        std::iota(fresh->begin() + lo, fresh->end(), lo);
+        int* const f = fresh->data();
+        const int end = static_cast<int>(fresh->size()), middle = lo + (end - lo) / 2;
+        both([&] { std::iota(f + middle, f + end, middle); }, [&] { std::iota(f + lo, f + middle, lo); });
     }
     // Each thread makes its share of the exchanges, scanning between its stops as the one-thread
     // pass does; the shares touch disjoint places. The stops are gathered a chunk at a time, and
