@@ -716,19 +716,15 @@ struct RowRange {
     std::int64_t min, max;
 };
 
-// Stores the costs of the pairs with students from..to-1 (score terms in row, up to two text items
-// looked up by each student's table cell) and widens range by them.
+// Stores the costs of the pairs with students from..to-1 (score terms in row, text terms looked up
+// by each student's cell of table) and widens range by them.
 template <class Cost>
 __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void storeRow(
-    int from, int to, const std::int64_t* row, const std::int64_t* const* table, const int* const* index,
+    int from, int to, const std::int64_t* row, const std::int64_t* table, const int* index,
     Cost* __restrict out, RowRange& range) {
-    const std::int64_t* __restrict t0 = table[0];
-    const std::int64_t* __restrict t1 = table[1];
-    const int* __restrict x0 = index[0];
-    const int* __restrict x1 = index[1];
     std::int64_t lo = range.min, hi = range.max;
     for (int k = from; k < to; ++k) {
-        const std::int64_t c = row[k] + t0[x0[k]] + t1[x1[k]];
+        const std::int64_t c = row[k] + table[index[k]];
         out[k - from] = static_cast<Cost>(c);
         lo = c < lo ? c : lo;
         hi = c > hi ? c : hi;
@@ -865,6 +861,16 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     }
     std::vector<std::vector<int>> members(width);
     for (int i = 0; i < m; ++i) members[t.pos[i]].push_back(i);
+    // Two text items: each student's cell of a table over its class and both its values.
+    std::vector<int> pairIndex;
+    if (nt == 2 && tablesFit) {
+        const size_t w0 = static_cast<size_t>(t.texts[0].values) + 1, w1 = static_cast<size_t>(t.texts[1].values) + 1;
+        if (width * w0 * w1 <= (size_t{1} << 16)) {
+            pairIndex.resize(m);
+            for (int i = 0; i < m; ++i)
+                pairIndex[i] = static_cast<int>((t.pos[i] * w0 + t.tv[i * nt]) * w1 + t.tv[i * nt + 1]);
+        }
+    }
     // Costs are kept in 32 bits when they all fit, which halves what the tie rule passes over.
     constexpr std::int64_t kNarrowMax = std::numeric_limits<std::int32_t>::max();
     bool narrow = true;
@@ -884,6 +890,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         }
         std::vector<std::int64_t> row(static_cast<size_t>(m));
         std::vector<std::vector<std::int64_t>> textTerms(nt);
+        std::vector<std::int64_t> pairTable;
+        if (!pairIndex.empty())
+            pairTable.assign(width * (t.texts[0].values + 1) * (t.texts[1].values + 1), 0);
         for (int i = i0; i < i1; ++i) {
             const int pa = t.pos[i];
             if (ns == 0) std::fill(row.begin() + i + 1, row.end(), 0);
@@ -901,9 +910,11 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             }
             // A text item's term depends only on the other student's class and value: one small table,
             // shared by every student of the same class and value.
-            // Up to two text items are looked up while the row is stored, in the same pass.
-            const std::int64_t* inlineTable[2] = {zeroTable.data(), zeroTable.data()};
-            const int* inlineIndex[2] = {zeroIndex.data(), zeroIndex.data()};
+            // One table is looked up while the row is stored, in the same pass: a single text item's,
+            // or two items' added into one table over both values. Any other is added beforehand.
+            const std::int64_t* inlineTable = zeroTable.data();
+            const int* inlineIndex = zeroIndex.data();
+            const std::int64_t* tables[2] = {nullptr, nullptr};
             for (size_t ti = 0; ti < nt; ++ti) {
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
@@ -916,12 +927,26 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                     fillTextTable(tx, pa, a, textTerms[ti].data());
                     table = textTerms[ti].data();
                 }
-                if (nt <= 2) {
-                    inlineTable[ti] = table;
-                    inlineIndex[ti] = textIndex[ti].data();
-                } else {
+                if (ti < 2 && nt <= 2)
+                    tables[ti] = table;
+                else
                     addTableTerms(i + 1, m, textIndex[ti].data(), table, row.data());
-                }
+            }
+            if (nt == 1) {
+                inlineTable = tables[0];
+                inlineIndex = textIndex[0].data();
+            } else if (nt == 2 && !pairIndex.empty()) {
+                const int w0 = t.texts[0].values + 1, w1 = t.texts[1].values + 1;
+                for (int pb = 1; pb <= B; ++pb)
+                    for (int a = 1; a < w0; ++a)
+                        for (int b = 1; b < w1; ++b)
+                            pairTable[(pb * w0 + a) * w1 + b] = tables[0][pb * w0 + a] + tables[1][pb * w1 + b];
+                inlineTable = pairTable.data();
+                inlineIndex = pairIndex.data();
+            } else if (nt == 2) {
+                addTableTerms(i + 1, m, textIndex[1].data(), tables[1], row.data());
+                inlineTable = tables[0];
+                inlineIndex = textIndex[0].data();
             }
             // The row's pairs are the later students between the later members of the own class.
             const std::int64_t rowStart = offs[i];
