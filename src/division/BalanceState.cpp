@@ -714,6 +714,8 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
 
 struct RowRange {
     std::int64_t min, max;
+    std::int64_t pivot;   // the first pass's pivot
+    int atLeast, atMost;  // costs at least and at most the pivot
 };
 
 // Stores the costs of the pairs with students from..to-1 (score terms in row, text terms looked up
@@ -723,14 +725,20 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
     int from, int to, const std::int64_t* row, const std::int64_t* table, const int* index,
     Cost* __restrict out, RowRange& range) {
     std::int64_t lo = range.min, hi = range.max;
+    const std::int64_t pivot = range.pivot;
+    int atLeast = 0, atMost = 0;
     for (int k = from; k < to; ++k) {
         const std::int64_t c = row[k] + table[index[k]];
         out[k - from] = static_cast<Cost>(c);
         lo = c < lo ? c : lo;
         hi = c > hi ? c : hi;
+        atLeast += c >= pivot;
+        atMost += c <= pivot;
     }
     range.min = lo;
     range.max = hi;
+    range.atLeast += atLeast;
+    range.atMost += atMost;
 }
 
 }  // namespace
@@ -755,6 +763,30 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         for (int i = 0; i < m; ++i) offs[i + 1] = offs[i] + count[i];
     }
     const std::int64_t total = offs[m];
+    // The quicksort's first pivot is the pair in the middle: costed alone first, so that the rows
+    // can count their costs against it while they are stored.
+    const std::int64_t middle = total > 0 ? (total - 1) / 2 : 0;
+    std::int64_t firstPivot = 0;
+    // The two students (places in t.stu) of the pair with this number.
+    auto pairAt = [&](std::int64_t number) {
+        const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), number) - offs.begin()) - 1;
+        std::int64_t rest = number - offs[i];
+        int i2 = i + 1;
+        for (;; ++i2) {
+            if (t.pos[i2] == t.pos[i]) continue;
+            if (rest == 0) break;
+            --rest;
+        }
+        return std::pair{i, i2};
+    };
+    if (total > 0) {
+        const auto [i, i2] = pairAt(middle);
+        firstPivot = t.cost(i, i2);
+    }
+    FirstPassCounts firstPass;
+    firstPass.blockStart.assign(offs.begin(), offs.end());
+    firstPass.atLeast.assign(static_cast<size_t>(m), 0);
+    firstPass.atMost.assign(static_cast<size_t>(m), 0);
     if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
     // Columns of every student for the row loops: its values and its class's figures.
     const size_t ns = t.scores.size(), nt = t.texts.size();
@@ -951,7 +983,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             // The row's pairs are the later students between the later members of the own class.
             const std::int64_t rowStart = offs[i];
             std::int64_t idx = rowStart;
-            RowRange range{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+            RowRange range{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                           firstPivot, 0, 0};
             const std::vector<int>& own = members[pa];
             int from = i + 1;
             for (auto q = std::upper_bound(own.begin(), own.end(), i);; ++q) {
@@ -965,6 +998,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 from = to + 1;
             }
             if (idx == rowStart) continue;
+            firstPass.atLeast[i] = range.atLeast;
+            firstPass.atMost[i] = range.atMost;
             wide |= range.min < 0 || range.max > kNarrowMax;
             if (range.min <= tally.min) {
                 std::int64_t k = rowStart;
@@ -1019,18 +1054,13 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     std::int64_t winner = tally.first;
     if (tally.count > 1 && enough >= 0 && tally.min >= enough) return -1;
     if (tally.count > 1) {
-        winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom)
+        // The rows are the blocks of the first pass, their stops counted as they were stored.
+        const bool counted = narrow && costBuf32_[static_cast<size_t>(middle)] == firstPivot;
+        winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom,
+                                                counted ? &firstPass : nullptr)
                         : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
-    // Back from the pair's number to its two students.
-    const int i = static_cast<int>(std::upper_bound(offs.begin(), offs.end(), winner) - offs.begin()) - 1;
-    std::int64_t rest = winner - offs[i];
-    int i2 = i + 1;
-    for (;; ++i2) {
-        if (t.pos[i2] == t.pos[i]) continue;
-        if (rest == 0) break;
-        --rest;
-    }
+    const auto [i, i2] = pairAt(winner);
     return static_cast<std::int64_t>(i) * m + i2;
 }
 

@@ -179,7 +179,7 @@ namespace {
 // only, or at the first place already exchanged, once the lists cross.
 template <class Cost>
 std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
-                              std::vector<int>* fresh) {
+                              std::vector<int>* fresh, const FirstPassCounts* given = nullptr) {
     const Cost pivot = cost[lo + (hi - lo) / 2];
     // Short ranges: the plain pass. Longer ones: stops gathered without branches, by two threads
     // when the range is long enough to be worth sharing.
@@ -209,16 +209,13 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     // descending. The k-th exchange swaps the k-th stops of both, and exchanges go on as long as
     // the left stop is not past the right one. Counting the stops per block lets each thread find
     // its first stops and then scan on its own, as the one-thread pass would.
+    // The stops may have been counted already, by whoever wrote the costs.
     constexpr int kBlock = 512;
+    const bool counted = given != nullptr && lo == 0 && !given->blockStart.empty() && given->blockStart.back() == hi + 1;
     const int n = hi - lo + 1;
-    const int blocks = (n + kBlock - 1) / kBlock;
+    const int blocks = counted ? static_cast<int>(given->blockStart.size()) - 1 : (n + kBlock - 1) / kBlock;
+    std::vector<int> blockStart(static_cast<size_t>(blocks) + 1);
     std::vector<int> leftBefore(static_cast<size_t>(blocks) + 1, 0), rightAfter(static_cast<size_t>(blocks) + 1, 0);
-    auto count = [&](int b0, int b1) {
-        for (int b = b0; b < b1; ++b) {
-            const int from = lo + b * kBlock, to = std::min(hi + 1, from + kBlock);
-            countIn(cost, from, to, pivot, leftBefore[b + 1], rightAfter[b]);
-        }
-    };
     auto both = [shared](const std::function<void()>& helperPart, const std::function<void()>& ownPart) {
         if (shared) {
             runBoth(helperPart, ownPart);
@@ -227,7 +224,18 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             ownPart();
         }
     };
-    both([&] { count(blocks / 2, blocks); }, [&] { count(0, blocks / 2); });
+    if (counted) {
+        blockStart = given->blockStart;
+        std::copy(given->atLeast.begin(), given->atLeast.end(), leftBefore.begin() + 1);
+        std::copy(given->atMost.begin(), given->atMost.end(), rightAfter.begin());
+    } else {
+        for (int b = 0; b <= blocks; ++b) blockStart[b] = std::min(hi + 1, lo + b * kBlock);
+        auto count = [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b)
+                countIn(cost, blockStart[b], blockStart[b + 1], pivot, leftBefore[b + 1], rightAfter[b]);
+        };
+        both([&] { count(blocks / 2, blocks); }, [&] { count(0, blocks / 2); });
+    }
     for (int b = 0; b < blocks; ++b) leftBefore[b + 1] += leftBefore[b];
     for (int b = blocks; b-- > 0;) rightAfter[b] += rightAfter[b + 1];
     const size_t na = static_cast<size_t>(leftBefore[blocks]), nb = static_cast<size_t>(rightAfter[0]);
@@ -236,7 +244,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         const int b = static_cast<int>(std::upper_bound(leftBefore.begin(), leftBefore.end(), static_cast<int>(k)) -
                                        leftBefore.begin()) - 1;
         int rest = static_cast<int>(k) - leftBefore[b];
-        for (int p = lo + b * kBlock;; ++p)
+        for (int p = blockStart[b];; ++p)
             if (!(cost[p] < pivot) && rest-- == 0) return p;
     };
     auto rightStop = [&](size_t k) {
@@ -254,7 +262,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             b = first;
         }
         int rest = static_cast<int>(k) - rightAfter[b + 1];
-        for (int p = std::min(hi, lo + (b + 1) * kBlock - 1);; --p)
+        for (int p = blockStart[b + 1] - 1;; --p)
             if (!(pivot < cost[p]) && rest-- == 0) return p;
     };
     size_t swaps = 0, beyond = std::min(na, nb);
@@ -358,12 +366,13 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
 
 namespace {
 template <class Cost>
-int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom) {
+int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom,
+                 const FirstPassCounts* counts = nullptr) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
     // The first pass over the whole list, with the order still the identity: it is built only for
     // the part that the following passes look at.
-    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &scratch);
+    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &scratch, counts);
     (void)i;
     if (j < 0) return scratch[0];  // index 0 is final already
     scratch.resize(static_cast<size_t>(j) + 1);
@@ -377,8 +386,8 @@ int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scr
 }
 
 int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads,
-                          int parallelFrom) {
-    return firstOfFresh(cost, scratch, threads, parallelFrom);
+                          int parallelFrom, const FirstPassCounts* counts) {
+    return firstOfFresh(cost, scratch, threads, parallelFrom, counts);
 }
 
 }  // namespace qhfb

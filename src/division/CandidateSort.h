@@ -20,8 +20,16 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
 // list; scratch is working room.
 int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads = 1,
                           int parallelFrom = 1 << 16);
-// The same over costs that fit 32 bits (half the memory to pass over).
+// How many costs of each block of a list are at least and at most the one at its middle (index
+// (size - 1) / 2), the first pivot; block b covers blockStart[b] up to blockStart[b + 1] - 1, and
+// the last entry of blockStart is the list's size.
+struct FirstPassCounts {
+    std::vector<int> blockStart;
+    std::vector<int> atLeast, atMost;
+};
+// The same over costs that fit 32 bits (half the memory to pass over); with counts, the first pass
+// takes its stops from there instead of counting them again.
 int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads = 1,
-                          int parallelFrom = 1 << 16);
+                          int parallelFrom = 1 << 16, const FirstPassCounts* counts = nullptr);
 
 }  // namespace qhfb

@@ -199,5 +199,25 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         std::vector<std::int32_t> f(list.begin(), list.end()), g(list.begin(), list.end());
         EXPECT_EQ(quickSortFirstOfFresh(f, scratch), oa[0]);
         EXPECT_EQ(quickSortFirstOfFresh(g, scratch, 2, 0), oa[0]);
+        // With the first pass's stops counted beforehand, over blocks of any length (empty ones too).
+        FirstPassCounts counts;
+        const std::int64_t pivot = list[(list.size() - 1) / 2];
+        for (size_t at = 0; at < list.size();) {
+            counts.blockStart.push_back(static_cast<int>(at));
+            const size_t next = std::min(list.size(), at + rng() % 700);
+            int atLeast = 0, atMost = 0;
+            for (size_t k = at; k < next; ++k) {
+                atLeast += list[k] >= pivot;
+                atMost += list[k] <= pivot;
+            }
+            counts.atLeast.push_back(atLeast);
+            counts.atMost.push_back(atMost);
+            at = next;
+        }
+        counts.blockStart.push_back(static_cast<int>(list.size()));
+        for (int threads : {1, 2}) {
+            std::vector<std::int32_t> h(list.begin(), list.end());
+            EXPECT_EQ(quickSortFirstOfFresh(h, scratch, threads, 0, &counts), oa[0]);
+        }
     }
 }
