@@ -494,6 +494,7 @@ struct MinTally {
             first = idx;
         } else if (c == min) {
             ++count;
+            first = std::min(first, idx);
         }
     }
     void merge(const MinTally& o) {
@@ -1024,10 +1025,23 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         if (threads <= 1) {
             work(0, m, tally, wide);
         } else {
-            const int split =
-                static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total / 2) - offs.begin());
+            // Both threads take runs of rows of about equal numbers of pairs as they come free: the
+            // late rows are short, and their own work per row would leave one thread behind.
+            constexpr int kRuns = 64;
+            std::vector<int> runStart{0};
+            for (int k = 1; k < kRuns; ++k) {
+                const int row = static_cast<int>(std::lower_bound(offs.begin(), offs.end(), total * k / kRuns) -
+                                                 offs.begin());
+                if (row > runStart.back() && row < m) runStart.push_back(row);
+            }
+            runStart.push_back(m);
+            std::atomic<size_t> nextRun{0};
+            auto take = [&](MinTally& mine, bool& mineWide) {
+                for (size_t r; (r = nextRun.fetch_add(1)) + 1 < runStart.size();)
+                    work(runStart[r], runStart[r + 1], mine, mineWide);
+            };
             MinTally other;
-            runBoth([&] { work(split, m, other, otherWide); }, [&] { work(0, split, tally, wide); });
+            runBoth([&] { take(other, otherWide); }, [&] { take(tally, wide); });
             tally.merge(other);
         }
         return wide || otherWide;
