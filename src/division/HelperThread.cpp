@@ -1,12 +1,36 @@
 #include "division/HelperThread.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qhfb {
 
 namespace {
+
+// Waits for a flag by watching it for a short while, then by sleeping: a division hands its helper
+// work every millisecond or so, and waking a sleeping thread takes tens of microseconds.
+class Waiter {
+public:
+    // Returns true when ready() held within the watching time.
+    template <class Ready>
+    static bool watch(Ready ready) {
+        constexpr auto kWatch = std::chrono::microseconds(200);
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        for (int n = 0;; ++n) {
+            if (ready()) return true;
+#if defined(__x86_64__)
+            _mm_pause();
+#endif
+            if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+        }
+    }
+};
 
 class HelperThread {
 public:
@@ -24,42 +48,51 @@ public:
     std::mutex& owner() { return owner_; }
 
     void start(const std::function<void()>* part) {
-        {
+        done_.store(false);
+        part_.store(part);
+        if (helperSleeping_.load()) {
             std::lock_guard lock(mutex_);
-            part_ = part;
-            done_ = false;
+            wake_.notify_all();
         }
-        wake_.notify_all();
     }
 
     void wait() {
+        if (Waiter::watch([this] { return done_.load(); })) return;
         std::unique_lock lock(mutex_);
-        finished_.wait(lock, [this] { return done_; });
+        callerSleeping_.store(true);
+        finished_.wait(lock, [this] { return done_.load(); });
+        callerSleeping_.store(false);
     }
 
 private:
     void serve() {
-        std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || part_ != nullptr; });
-            if (stopping_) return;
-            const std::function<void()>* part = part_;
-            lock.unlock();
+            const std::function<void()>* part = nullptr;
+            if (!Waiter::watch([&] { return (part = part_.load()) != nullptr; })) {
+                std::unique_lock lock(mutex_);
+                helperSleeping_.store(true);
+                wake_.wait(lock, [&] { return stopping_ || (part = part_.load()) != nullptr; });
+                helperSleeping_.store(false);
+                if (!part) return;  // stopping
+            }
             (*part)();
-            lock.lock();
-            part_ = nullptr;
-            done_ = true;
-            finished_.notify_all();
+            part_.store(nullptr);
+            done_.store(true);
+            if (callerSleeping_.load()) {
+                std::lock_guard lock(mutex_);
+                finished_.notify_all();
+            }
         }
     }
 
     std::mutex owner_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    const std::function<void()>* part_ = nullptr;
-    bool done_ = true;
-    bool stopping_ = false;
-    std::thread thread_;  // last: it starts serving once everything above is ready
+    std::atomic<const std::function<void()>*> part_{nullptr};
+    std::atomic<bool> done_{true};
+    std::atomic<bool> helperSleeping_{false}, callerSleeping_{false};
+    bool stopping_ = false;  // under mutex_
+    std::thread thread_;     // last: it starts serving once everything above is ready
 };
 
 HelperThread& helper() {
