@@ -648,8 +648,9 @@ struct ScoreRow {
 // Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
 // the selects are written as bit masks, so the loop has no branch and vectorises; every lane still
 // does exactly the single-pair arithmetic.
-// The first item stores its terms, the others add theirs.
-template <bool kFirst>
+// The first item stores its terms, the others add theirs. kAllCounted: every class has a score of
+// the item, so no average is 0 by default and nothing needs masking.
+template <bool kFirst, bool kAllCounted>
 inline __attribute__((always_inline)) void scoreTerms(int from, int to, const ScoreColumn& col, const ScoreRow& row,
                                                       std::int64_t* __restrict cost) {
     const double* __restrict v = col.v;
@@ -670,8 +671,10 @@ inline __attribute__((always_inline)) void scoreTerms(int from, int to, const Sc
         std::int64_t qaBits, qbBits;
         std::memcpy(&qaBits, &qa, sizeof qaBits);
         std::memcpy(&qbBits, &qb, sizeof qbBits);
-        qaBits &= maskA;
-        qbBits &= -cntPositive[k];
+        if constexpr (!kAllCounted) {
+            qaBits &= maskA;
+            qbBits &= -cntPositive[k];
+        }
         double na, nb;
         std::memcpy(&na, &qaBits, sizeof na);
         std::memcpy(&nb, &qbBits, sizeof nb);
@@ -686,9 +689,9 @@ inline __attribute__((always_inline)) void scoreTerms(int from, int to, const Sc
         std::int64_t bits;
         std::memcpy(&bits, &y, sizeof bits);
         const std::int64_t term = bits - kShift52Bits;
-        // x 100 where a layer goes out of line: 64 + 32 + 4.
+        // x 100 where a layer goes out of line.
         const std::int64_t mask = -static_cast<std::int64_t>((outline[k] & outlineMask) != 0);
-        const std::int64_t value = term + (((term << 6) + (term << 5) + (term << 2) - term) & mask);
+        const std::int64_t value = term * (1 + (99 & mask));
         if constexpr (kFirst)
             cost[k] = value;
         else
@@ -697,13 +700,19 @@ inline __attribute__((always_inline)) void scoreTerms(int from, int to, const Sc
 }
 
 __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void storeScoreTerms(
-    int from, int to, const ScoreColumn& col, const ScoreRow& row, std::int64_t* __restrict cost) {
-    scoreTerms<true>(from, to, col, row, cost);
+    int from, int to, const ScoreColumn& col, const ScoreRow& row, bool allCounted, std::int64_t* __restrict cost) {
+    if (allCounted)
+        scoreTerms<true, true>(from, to, col, row, cost);
+    else
+        scoreTerms<true, false>(from, to, col, row, cost);
 }
 
 __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addScoreTerms(
-    int from, int to, const ScoreColumn& col, const ScoreRow& row, std::int64_t* __restrict cost) {
-    scoreTerms<false>(from, to, col, row, cost);
+    int from, int to, const ScoreColumn& col, const ScoreRow& row, bool allCounted, std::int64_t* __restrict cost) {
+    if (allCounted)
+        scoreTerms<false, true>(from, to, col, row, cost);
+    else
+        scoreTerms<false, false>(from, to, col, row, cost);
 }
 
 // Adds a text item's term from the table of the current student: index[k] names the cell of
@@ -819,6 +828,10 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         }
     }
     std::vector<std::int64_t> pos64(t.pos.begin(), t.pos.end());
+    std::vector<char> allCounted(ns, 1);
+    for (size_t si = 0; si < ns; ++si)
+        for (int k = 1; k <= B; ++k)
+            if (t.scores[si].cnt[k] <= 0) allCounted[si] = 0;
     // The row's own figures for one score item.
     auto scoreRow = [B](const PairTables::Score& sc, int pa, double sum, double v, double cnt, bool cntPositive,
                         std::int64_t layers) {
@@ -937,9 +950,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 const ScoreRow own =
                     scoreRow(sc, pa, c.sum[i], c.v[i], c.cnt[i], c.cntPositive[i] != 0, c.layers[i]);
                 if (si == 0)
-                    storeScoreTerms(i + 1, m, col, own, row.data());
+                    storeScoreTerms(i + 1, m, col, own, allCounted[si], row.data());
                 else
-                    addScoreTerms(i + 1, m, col, own, row.data());
+                    addScoreTerms(i + 1, m, col, own, allCounted[si], row.data());
             }
             // A text item's term depends only on the other student's class and value: one small table,
             // shared by every student of the same class and value.
