@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "division/BalanceState.h"
 #include "division/DivisionRun.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
@@ -39,6 +40,7 @@ struct Shape {
     bool emptyScores = false;
     bool sparseIds = false;
     bool textsOnly = false;
+    bool sparseScores = false;  // 数学 mostly empty, so that some classes have none at all
 };
 
 // Fills a task with a grade of random students (and a small second grade) shaped by `shape`.
@@ -87,7 +89,8 @@ void generate(test::TaskFixture& fx, const Shape& shape, std::mt19937& rng) {
         if (shape.textsOnly)
             values = {gender, level, QStringLiteral("x")};
         else
-            values = {gender, score(), score(), level, score(), QStringLiteral("x")};
+            values = {gender, score(), shape.sparseScores && pick(20) != 0 ? QVariant() : score(), level, score(),
+                      QStringLiteral("x")};
         const int state = pick(25) == 0 ? 1 : 0;
         return fx.addStudent(name, grade, values,
                              cls[static_cast<size_t>(pick(static_cast<int>(cls.size())))], state);
@@ -227,6 +230,7 @@ TEST(Equivalence, ProductEngineAgreesWithTheTranscriptionOnGeneratedGrades) {
         {70, 5, true, true, true, true, true},
         {36, 3, false, true, true, false, false, true},
         {52, 6, true, true, true, true, false},
+        {.students = 120, .classes = 12, .sparseScores = true},
     };
     int seedBase = 1;
     for (const Shape& shape : shapes) {
@@ -275,5 +279,48 @@ TEST(Equivalence, ProductEngineAgreesWithTheTranscriptionOnLargerGrades) {
         const auto [product, reference] = runBoth(fx, seed, c.split);
         EXPECT_TRUE(product == reference) << "students " << c.shape.students << " classes " << c.shape.classes
                                           << " seed " << seed << ": " << describe(product, reference);
+    }
+}
+
+// The whole-grade search round after round, on grades where some classes have no score of an item
+// at all and many swaps cost the same: the product's best swap is the transcription's each time.
+TEST(Equivalence, WholeGradeSearchAgreesRoundByRound) {
+    for (unsigned seed : {3u, 4u, 5u}) {
+        test::TaskFixture fx;
+        std::mt19937 rng(seed);
+        {
+            Transaction tx(fx.db());
+            generate(fx, Shape{.students = 150, .classes = 10, .sparseScores = true}, rng);
+            tx.commit();
+        }
+        WorkingSet ws;
+        ws.loadAll(fx.db());
+        SeededRandom random(seed);
+        test::ReferenceEngine reference(ws, fx.db(), random);
+        BalanceState product(ws, fx.db());
+        product.workers = 2;
+        product.parallelFrom = 0;  // the shared passes too, on a grade this small
+        product.getStuVar(1);
+        product.getCount(1);
+        product.getJiSum(1);
+        reference.stuFixed.assign(static_cast<size_t>(ws.stuMax) + 1, 0);
+        reference.getStuVar(1);
+        reference.getCount(1);
+        reference.getJiSum(1);
+        for (int round = 0; round < 60; ++round) {
+            product.getGP(1);
+            reference.getGP(1);
+            const Candidate mine = product.best();
+            const int k = reference.gpOrder[0];
+            ASSERT_EQ(mine.cost, reference.gpCost[0]) << "seed " << seed << " round " << round;
+            ASSERT_EQ(mine.stu1, reference.gpStu1[k]) << "seed " << seed << " round " << round;
+            ASSERT_EQ(mine.stu2, reference.gpStu2[k]) << "seed " << seed << " round " << round;
+            if (mine.stu1 == 0) break;
+            const int a = product.stuBan[mine.stu1], b = product.stuBan[mine.stu2];
+            product.chnStuBan(mine.stu1, a, b);
+            product.chnStuBan(mine.stu2, b, a);
+            reference.chnStuBan(mine.stu1, a, b);
+            reference.chnStuBan(mine.stu2, b, a);
+        }
     }
 }
