@@ -9,6 +9,9 @@
 #include <numeric>
 #include <stdexcept>
 #include <thread>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "division/CandidateSort.h"
 #include "division/HelperThread.h"
@@ -751,6 +754,53 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
     range.atMost += atMost;
 }
 
+#if defined(__x86_64__)
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+
+// Stores the 32-bit costs of a whole row whose text terms are in row already, leaving out the
+// students of the own class pa as it goes; returns how many were stored. The same figures as
+// storeRow over the pieces between the own class's members.
+__attribute__((target("avx512f,avx512vl"))) int storeRowSkippingOwn(int from, int to, int pa, const int* pos,
+                                                                     const std::int64_t* row, std::int32_t* out,
+                                                                     RowRange& range) {
+    const __m256i own = _mm256_set1_epi32(pa);
+    const __m512i pivot = _mm512_set1_epi64(range.pivot);
+    __m512i lo = _mm512_set1_epi64(range.min), hi = _mm512_set1_epi64(range.max);
+    int n = 0, atLeast = 0, atMost = 0, k = from;
+    for (; k + 8 <= to; k += 8) {
+        const __mmask8 keep =
+            _mm256_cmpneq_epi32_mask(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + k)), own);
+        const __m512i c = _mm512_loadu_si512(row + k);
+        lo = _mm512_mask_min_epi64(lo, keep, lo, c);
+        hi = _mm512_mask_max_epi64(hi, keep, hi, c);
+        atLeast += __builtin_popcount(_mm512_mask_cmpge_epi64_mask(keep, c, pivot));
+        atMost += __builtin_popcount(_mm512_mask_cmple_epi64_mask(keep, c, pivot));
+        const int kept = __builtin_popcount(keep);
+        _mm256_mask_storeu_epi32(out + n, static_cast<__mmask8>((1u << kept) - 1),
+                                 _mm256_maskz_compress_epi32(keep, _mm512_maskz_cvtepi64_epi32(0xFF, c)));
+        n += kept;
+    }
+    alignas(64) std::int64_t lows[8], highs[8];
+    _mm512_store_si512(lows, lo);
+    _mm512_store_si512(highs, hi);
+    std::int64_t low = *std::min_element(lows, lows + 8), high = *std::max_element(highs, highs + 8);
+    for (; k < to; ++k) {
+        if (pos[k] == pa) continue;
+        const std::int64_t c = row[k];
+        out[n++] = static_cast<std::int32_t>(c);
+        low = c < low ? c : low;
+        high = c > high ? c : high;
+        atLeast += c >= range.pivot;
+        atMost += c <= range.pivot;
+    }
+    range.min = low;
+    range.max = high;
+    range.atLeast += atLeast;
+    range.atMost += atMost;
+    return n;
+}
+#endif
+
 }  // namespace
 
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
@@ -1001,7 +1051,14 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                            firstPivot, 0, 0};
             const std::vector<int>& own = members[pa];
             int from = i + 1;
-            for (auto q = std::upper_bound(own.begin(), own.end(), i);; ++q) {
+#if defined(__x86_64__)
+            if (narrow && kHasAvx512) {
+                addTableTerms(i + 1, m, inlineIndex, inlineTable, row.data());
+                idx += storeRowSkippingOwn(i + 1, m, pa, t.pos.data(), row.data(), costBuf32_.data() + idx, range);
+                from = m + 1;
+            }
+#endif
+            for (auto q = std::upper_bound(own.begin(), own.end(), i); from <= m; ++q) {
                 const int to = q == own.end() ? m : *q;
                 if (narrow)
                     storeRow(from, to, row.data(), inlineTable, inlineIndex, costBuf32_.data() + idx, range);
