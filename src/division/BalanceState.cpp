@@ -14,6 +14,7 @@
 #endif
 
 #include "division/CandidateSort.h"
+#include "division/CpuFeatures.h"
 #include "division/HelperThread.h"
 #include "taskstore/Database.h"
 
@@ -755,7 +756,6 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
 }
 
 #if defined(__x86_64__)
-const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 
 // Stores the 32-bit costs of a whole row whose text terms are in row already, leaving out the
 // students of the own class pa as it goes; returns how many were stored. The same figures as
@@ -1052,7 +1052,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             const std::vector<int>& own = members[pa];
             int from = i + 1;
 #if defined(__x86_64__)
-            if (narrow && kHasAvx512) {
+            if (narrow && hasAvx512()) {
                 addTableTerms(i + 1, m, inlineIndex, inlineTable, row.data());
                 idx += storeRowSkippingOwn(i + 1, m, pa, t.pos.data(), row.data(), costBuf32_.data() + idx, range);
                 from = m + 1;

@@ -1,4 +1,5 @@
 #include "division/CandidateSort.h"
+#include "division/CpuFeatures.h"
 
 #include "division/HelperThread.h"
 
@@ -56,7 +57,6 @@ int rightStops(const Cost* cost, int from, int past, Cost pivot, int* out) {
 }
 
 #if defined(__x86_64__)
-const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 
 __attribute__((target("avx512f"))) void countWide(const std::int32_t* cost, int from, int to,
                                                    std::int32_t pivot, int& left, int& right) {
@@ -122,7 +122,7 @@ template <class Cost>
 void countIn(const Cost* cost, int from, int to, Cost pivot, int& left, int& right) {
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<Cost, std::int32_t>)
-        if (kHasAvx512) return countWide(cost, from, to, pivot, left, right);
+        if (hasAvx512()) return countWide(cost, from, to, pivot, left, right);
 #endif
     countStops(cost, from, to, pivot, left, right);
 }
@@ -130,7 +130,7 @@ template <class Cost>
 int leftIn(const Cost* cost, int from, int to, Cost pivot, int* out) {
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<Cost, std::int32_t>)
-        if (kHasAvx512) return leftWide(cost, from, to, pivot, out);
+        if (hasAvx512()) return leftWide(cost, from, to, pivot, out);
 #endif
     return leftStops(cost, from, to, pivot, out);
 }
@@ -138,7 +138,7 @@ template <class Cost>
 int rightIn(const Cost* cost, int from, int past, Cost pivot, int* out) {
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<Cost, std::int32_t>)
-        if (kHasAvx512) return rightWide(cost, from, past, pivot, out);
+        if (hasAvx512()) return rightWide(cost, from, past, pivot, out);
 #endif
     return rightStops(cost, from, past, pivot, out);
 }
