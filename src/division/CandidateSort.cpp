@@ -1,19 +1,18 @@
 #include "division/CandidateSort.h"
-#include "division/CpuFeatures.h"
-
-#include "division/HelperThread.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdint>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <functional>
 #include <numeric>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "division/CpuFeatures.h"
+#include "division/HelperThread.h"
 
 namespace qhfb {
 
