@@ -100,7 +100,7 @@ GenderPieWidget::GenderPieWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chartSex"));
     setMinimumHeight(190);
     series_ = new QPieSeries;
-    series_->setPieSize(0.55);
+    series_->setPieSize(0.45);
     auto* chart = new QChart;
     chart->addSeries(series_);
     chart->setMargins(QMargins(0, 0, 0, 0));
@@ -127,7 +127,7 @@ void GenderPieWidget::setCounts(int male, int female) {
         s->setLabel(QString::number(value));
         s->setLabelVisible(value > 0);
         s->setLabelPosition(QPieSlice::LabelOutside);
-        s->setLabelArmLengthFactor(0.2);
+        s->setLabelArmLengthFactor(0.12);
     }
     const QList<QLegendMarker*> markers = view_->chart()->legend()->markers(series_);
     for (int i = 0; i < markers.size() && i < 2; ++i)
