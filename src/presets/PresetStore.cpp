@@ -1,5 +1,7 @@
 #include "presets/PresetStore.h"
 
+#include <QSet>
+
 #include "common/TextHelpers.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
@@ -93,6 +95,9 @@ QList<ClassChoice> classChoices(Database& db, int stuId) {
 QString studentBarText(Database& db, int stuId) {
     QString text;
     if (stuId <= 0) return text;
+    // Scores are stored in tenths; the bar shows them as every list does.
+    QSet<QString> scores;
+    for (Query f = db.query(QStringLiteral("select FName from F where FMode=2")); f.next();) scores.insert(f.text(0));
     Query q = db.query(QStringLiteral("select * from stu where stuId=?"), {stuId});
     if (!q.next()) return text;
     bool afterId = false;
@@ -107,7 +112,9 @@ QString studentBarText(Database& db, int stuId) {
             field.compare(QStringLiteral("orderId"), Qt::CaseInsensitive) == 0 || q.isNull(c) ||
             q.text(c).isEmpty())
             continue;
-        text += QLatin1Char(' ') + field + QLatin1Char(':') + q.text(c);
+        const QString value =
+            scores.contains(field) ? QString::number(q.realValue(c) / 10.0, 'g', 12) : q.text(c);
+        text += QLatin1Char(' ') + field + QLatin1Char(':') + value;
         if (charCount(text) > kBarTextMax) {
             text += QStringLiteral("...");
             break;

@@ -198,7 +198,7 @@ TEST(Caps, NonIntegersAreStoredAsZero) {
     EXPECT_EQ(f.db().scalarInt(QStringLiteral("select count(*) from ban where stuNum=0")), 3);
 }
 
-TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
+TEST(Presets, PickerStatusBarShowsFilledFieldsScoresInTheirUnitAndEndsLongTextsWithDots) {
     TaskFixture f;
     f.setItems({{"性别", 1, 1}, {"语文", 2, 2}, {"特长", 3, 9999}, {"备注", 3, 9999}});
     const int g = f.addGrade(QStringLiteral("初一"));
@@ -206,7 +206,7 @@ TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
     const int plain = f.addStudent(QStringLiteral("张三"), QStringLiteral("初一"),
                                    {QStringLiteral("男"), 975, QString(), QVariant()}, b);
     EXPECT_EQ(presets::studentBarText(f.db(), plain),
-              QStringLiteral(" 姓名:张三 年级:初一 性别:男 语文:975"));
+              QStringLiteral(" 姓名:张三 年级:初一 性别:男 语文:97.5"));
     EXPECT_EQ(presets::studentBarText(f.db(), 0), QString());
     EXPECT_EQ(presets::studentBarText(f.db(), 99), QString());
 
@@ -215,7 +215,7 @@ TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
     const int wordy = f.addStudent(QStringLiteral("李四"), QStringLiteral("初一"),
                                    {QStringLiteral("女"), 900, longText, QStringLiteral("不显示")}, b);
     const QString bar = presets::studentBarText(f.db(), wordy);
-    EXPECT_EQ(bar, QStringLiteral(" 姓名:李四 年级:初一 性别:女 语文:900 特长:") + longText +
+    EXPECT_EQ(bar, QStringLiteral(" 姓名:李四 年级:初一 性别:女 语文:90 特长:") + longText +
                        QStringLiteral("..."));
 
     // Characters count, not UTF-16 units: 110 emoji are 110 characters, far below 240.
@@ -225,7 +225,7 @@ TEST(Presets, PickerStatusBarShowsFilledFieldsAndEndsLongTextsWithDots) {
                                     {QStringLiteral("男"), 900, emoji, QStringLiteral("显示")}, b);
     EXPECT_EQ(
         presets::studentBarText(f.db(), smiley),
-        QStringLiteral(" 姓名:王五 年级:初一 性别:男 语文:900 特长:") + emoji + QStringLiteral(" 备注:显示"));
+        QStringLiteral(" 姓名:王五 年级:初一 性别:男 语文:90 特长:") + emoji + QStringLiteral(" 备注:显示"));
 }
 
 TEST(Presets, ClassesOfferedAreThoseOfTheStudentsOwnGrade) {
