@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <cmath>
 
 #include "common/Prompts.h"
 #include "division/WorkingSet.h"
@@ -162,6 +163,11 @@ void ChartWindow::drawChart(int jiid, int fid) {
     series->setLabelsFormat(QStringLiteral("@value"));
     series->setLabelsPrecision(4);
     series->setLabelsVisible(true);
+    // Averages such as 76.73 are wider than a bar: standing upright they no longer run together.
+    bool fractions = false;
+    for (const ChartSeries& s : data_.classes)
+        for (double value : s.values) fractions |= value != std::floor(value);
+    if (fractions) series->setLabelsAngle(-90);
     labels->setLabelColor(Qt::transparent);
     auto* x = new QBarCategoryAxis;
     x->append(data_.labels.isEmpty() ? QStringList{QString()} : data_.labels);
