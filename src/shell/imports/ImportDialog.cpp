@@ -15,6 +15,7 @@
 #include "shell/imports/ExampleSheets.h"
 #include "shell/imports/ItemTypesDialog.h"
 #include "shell/imports/PreviewTable.h"
+#include "shell/imports/SheetImportFrame.h"
 #include "shell/main/MainWindow.h"
 
 namespace qhfb {
@@ -24,11 +25,9 @@ const QString kStudentCaption = QStringLiteral("导入Excel学生信息");
 const QString kClassCaption = QStringLiteral("导入Excel班级信息");
 const QString kStudentOpenTitle = QStringLiteral("导入excel学生数据");
 const QString kClassOpenTitle = QStringLiteral("导入excel班级数据");
-const QString kFileLabel = QStringLiteral("导入Excel文件:");
 const QString kImport = QStringLiteral("导入");
 const QString kReimport = QStringLiteral("重新导入");
 const QString kAppend = QStringLiteral("追加导入");
-const QString kExampleTitle = QStringLiteral("Excel表格式样（第1行为表头）");
 }  // namespace
 
 QString chooseImportSheet(MainWindow& w, const QString& title) {
@@ -48,24 +47,16 @@ ImportDialog::ImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     types_ = new ItemTypesDialog(this);
 
-    auto* fileLabel = new QLabel(kFileLabel, this);
-    fileName_ = new QLineEdit(this);
-    fileName_->setObjectName(QStringLiteral("fileNameEdit"));
-    fileName_->setReadOnly(true);
-    fileLabel->setBuddy(fileName_);
-    openButton_ = new QPushButton(QStringLiteral("打开..."), this);
-    openButton_->setObjectName(QStringLiteral("openButton"));
-    auto* top = new QHBoxLayout;
-    top->addWidget(fileLabel);
-    top->addWidget(fileName_, 1);
-    top->addWidget(openButton_);
+    const SheetFileRow fileRow = makeSheetFileRow(this);
+    fileName_ = fileRow.fileName;
+    openButton_ = fileRow.openButton;
+    QHBoxLayout* top = fileRow.layout;
 
     preview_ = new PreviewTable(this);
     preview_->setObjectName(QStringLiteral("previewGrid"));
     preview_->setMinimumSize(420, 260);
 
-    auto* example = new QGroupBox(kExampleTitle, this);
-    example->setObjectName(QStringLiteral("exampleBox"));
+    QGroupBox* example = makeExampleBox(this);
     studentPicture_ = new QLabel(example);
     studentPicture_->setObjectName(QStringLiteral("studentPicture"));
     studentPicture_->setPixmap(exampleSheetPicture(ExampleSheet::Students));

@@ -13,14 +13,13 @@
 #include "shell/imports/ExampleSheets.h"
 #include "shell/imports/ImportDialog.h"
 #include "shell/imports/PreviewTable.h"
+#include "shell/imports/SheetImportFrame.h"
 #include "shell/main/MainWindow.h"
 #include "shell/presets/MoveModeDialog.h"
 
 namespace qhfb {
 
 namespace {
-const QString kFileLabel = QStringLiteral("导入Excel文件:");
-const QString kExampleTitle = QStringLiteral("Excel表格式样（第1行为表头）");
 
 ExampleSheet exampleOf(PresetKind kind) {
     switch (kind) {
@@ -46,23 +45,15 @@ PresetImportDialog::PresetImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto* fileLabel = new QLabel(kFileLabel, this);
-    fileName_ = new QLineEdit(this);
-    fileName_->setObjectName(QStringLiteral("fileNameEdit"));
-    fileName_->setReadOnly(true);
-    fileLabel->setBuddy(fileName_);
-    openButton_ = new QPushButton(QStringLiteral("打开..."), this);
-    openButton_->setObjectName(QStringLiteral("openButton"));
-    auto* top = new QHBoxLayout;
-    top->addWidget(fileLabel);
-    top->addWidget(fileName_, 1);
-    top->addWidget(openButton_);
+    const SheetFileRow fileRow = makeSheetFileRow(this);
+    fileName_ = fileRow.fileName;
+    openButton_ = fileRow.openButton;
+    QHBoxLayout* top = fileRow.layout;
 
     preview_ = new PreviewTable(this);
     preview_->setObjectName(QStringLiteral("previewGrid"));
     preview_->setMinimumSize(400, 240);
-    auto* example = new QGroupBox(kExampleTitle, this);
-    example->setObjectName(QStringLiteral("exampleBox"));
+    QGroupBox* example = makeExampleBox(this);
     picture_ = new QLabel(example);
     picture_->setObjectName(QStringLiteral("examplePicture"));
     auto* exampleLayout = new QVBoxLayout(example);
