@@ -1,6 +1,10 @@
 #include "cli/NodeOptions.h"
 
 #include "cli/Command.h"
+#include "cli/OpenTask.h"
+#include "division/WorkingSet.h"
+#include "stats/Export.h"
+#include "stats/Summary.h"
 #include "taskstore/Database.h"
 
 namespace qhfb::cli {
@@ -65,6 +69,35 @@ bool takeTableJobArgs(QStringList& args, const QString& usage, TableJobArgs* job
     job->file = args.first();
     job->what = what.first();
     job->out = outs.first();
+    return true;
+}
+
+bool tableOfJob(const TableJobArgs& job, OpenTask& task, TreeNode* node, StatTable* table) {
+    if (!task.open(job.file)) return false;
+    Database& db = task.db();
+    if (!parseNode(db, job.grades, job.classes, node)) return false;
+    if (!task.store().hasStudentTable()) {
+        err(QStringLiteral("没有学生数据"));
+        return false;
+    }
+    const QString& kind = job.what;
+    if (kind == QLatin1String("students")) {
+        *table = studentList(db, *node);
+    } else if (kind == QLatin1String("summary")) {
+        const SummaryResult r = ReShowBd(
+            db, node->kind == TreeNode::Grade ? SummaryMode::ticked({node->id}) : SummaryMode::school());
+        if (!r.ok) {
+            err(QStringLiteral("无法统计：数据有误"));
+            return false;
+        }
+        *table = r.table;
+    } else if (kind == QLatin1String("averages")) {
+        *table = creatPrintTj(db);
+    } else {
+        WorkingSet ws;
+        ws.loadAll(db);
+        *table = creatPrintTj2(db, ws, job.layer);
+    }
     return true;
 }
 

@@ -30,4 +30,9 @@ struct TableJobArgs {
 };
 bool takeTableJobArgs(QStringList& args, const QString& usage, TableJobArgs* job);
 
+class OpenTask;
+// Opens the job's task file and node and builds the table its --what names (the student list,
+// summary, averages or layers as the windows show them); false after saying why it cannot.
+bool tableOfJob(const TableJobArgs& job, OpenTask& task, TreeNode* node, StatTable* table);
+
 }  // namespace qhfb::cli

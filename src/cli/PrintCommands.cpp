@@ -4,10 +4,8 @@
 #include "cli/Command.h"
 #include "cli/NodeOptions.h"
 #include "cli/OpenTask.h"
-#include "division/WorkingSet.h"
 #include "printing/PrintJobs.h"
 #include "stats/Export.h"
-#include "stats/Summary.h"
 #include "taskstore/Database.h"
 
 namespace qhfb::cli {
@@ -27,39 +25,23 @@ int runPrint(const QStringList& argsIn) {
         return kExitUsage;
     }
     OpenTask task;
-    if (!task.open(job.file)) return kExitFailed;
-    Database& db = task.db();
     TreeNode node;
-    if (!parseNode(db, job.grades, job.classes, &node)) return kExitFailed;
-    if (!task.store().hasStudentTable()) {
-        err(QStringLiteral("没有学生数据"));
-        return kExitFailed;
-    }
-
+    StatTable source;
+    if (!tableOfJob(job, task, &node, &source)) return kExitFailed;
+    Database& db = task.db();
     printing::PrintTable table;
     printing::PageSetup setup;
     const QString& kind = job.what;
     if (kind == QLatin1String("students")) {
-        table =
-            printing::studentListPrint(studentList(db, node), printing::savedColumnWidths(db), !noHighlight);
+        table = printing::studentListPrint(source, printing::savedColumnWidths(db), !noHighlight);
         setup = printing::studentListSetup(printing::nodeCaption(db, node));
     } else if (kind == QLatin1String("summary")) {
-        const SummaryResult r = ReShowBd(
-            db, node.kind == TreeNode::Grade ? SummaryMode::ticked({node.id}) : SummaryMode::school());
-        if (!r.ok) {
-            err(QStringLiteral("无法统计：数据有误"));
-            return kExitFailed;
-        }
-        table = printing::printTableOf(r.table, printing::kSummaryColumnWidth);
+        table = printing::printTableOf(source, printing::kSummaryColumnWidth);
         setup = printing::summarySetup();
-    } else if (kind == QLatin1String("averages")) {
-        table = printing::printTableOf(creatPrintTj(db), printing::kStatisticsColumnWidth);
-        setup = printing::statisticsSetup(kPrintAveragesTitle);
     } else {
-        WorkingSet ws;
-        ws.loadAll(db);
-        table = printing::printTableOf(creatPrintTj2(db, ws, job.layer), printing::kStatisticsColumnWidth);
-        setup = printing::statisticsSetup(kPrintLayersTitle);
+        table = printing::printTableOf(source, printing::kStatisticsColumnWidth);
+        setup = printing::statisticsSetup(kind == QLatin1String("averages") ? kPrintAveragesTitle
+                                                                            : kPrintLayersTitle);
     }
     const QString path = QFileInfo(job.out).absoluteFilePath();
     QString error;

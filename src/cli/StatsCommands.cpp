@@ -97,34 +97,9 @@ int runExport(const QStringList& argsIn) {
         return kExitUsage;
     }
     OpenTask task;
-    if (!task.open(job.file)) return kExitFailed;
-    Database& db = task.db();
     TreeNode node;
-    if (!parseNode(db, job.grades, job.classes, &node)) return kExitFailed;
-    if (!task.store().hasStudentTable()) {
-        err(QStringLiteral("没有学生数据"));
-        return kExitFailed;
-    }
-
     StatTable table;
-    const QString& kind = job.what;
-    if (kind == QLatin1String("students")) {
-        table = studentList(db, node);
-    } else if (kind == QLatin1String("summary")) {
-        const SummaryResult r = ReShowBd(
-            db, node.kind == TreeNode::Grade ? SummaryMode::ticked({node.id}) : SummaryMode::school());
-        if (!r.ok) {
-            err(QStringLiteral("无法统计：数据有误"));
-            return kExitFailed;
-        }
-        table = r.table;
-    } else if (kind == QLatin1String("averages")) {
-        table = creatPrintTj(db);
-    } else {
-        WorkingSet ws;
-        ws.loadAll(db);
-        table = creatPrintTj2(db, ws, job.layer);
-    }
+    if (!tableOfJob(job, task, &node, &table)) return kExitFailed;
     const QString path = QFileInfo(job.out).absoluteFilePath();
     QString error;
     if (!exportTable(table, path, *format, &error)) {
