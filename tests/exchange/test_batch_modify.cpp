@@ -1,7 +1,7 @@
 // Batch modification: the template, every cell check, the comparison with the task and the write.
 #include <gtest/gtest.h>
 
-#include "SheetTestSupport.h"
+#include "support/SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/BatchModify.h"
 #include "exchange/Workbook.h"

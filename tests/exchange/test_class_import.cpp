@@ -1,7 +1,7 @@
 // Class sheets: header search, cuts and their messages, grade refusal, ids after the largest ones.
 #include <gtest/gtest.h>
 
-#include "SheetTestSupport.h"
+#include "support/SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/ClassImport.h"
 #include "exchange/Workbook.h"

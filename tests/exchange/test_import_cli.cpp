@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "SheetTestSupport.h"
+#include "support/SheetTestSupport.h"
 #include "exchange/Workbook.h"
 #include "support/TestSupport.h"
 

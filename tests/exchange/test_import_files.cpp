@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QUuid>
 
-#include "SheetTestSupport.h"
+#include "support/SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/BatchModify.h"
 #include "exchange/ClassImport.h"
@@ -20,48 +20,12 @@ namespace qhfb {
 namespace {
 
 using test::S;
+using test::sampleClassSheet;
+using test::sampleStudentSheet;
 using test::sheetOf;
 
 using Format = WorkbookBuilder::Format;
 
-WorkbookBuilder classSheet() {
-    WorkbookBuilder b;
-    b.setText(1, 1, S("年级"));
-    b.setText(1, 2, S("班级"));
-    b.setText(1, 3, S("预设人数"));
-    b.setText(2, 1, S("初一"));
-    b.setNumber(2, 2, 101);
-    b.setNumber(2, 3, 45);
-    b.setText(3, 1, S("初 一"));
-    b.setNumber(3, 2, 102);
-    b.setText(4, 1, S("初二"));
-    b.setText(4, 2, S("1班"));
-    b.setText(4, 3, S("四十"));
-    return b;
-}
-
-WorkbookBuilder studentSheet() {
-    WorkbookBuilder b;
-    const QStringList headers{S("姓 名"), S("年级"), S("性别"), S("语文"), S("数学"), S("班级")};
-    for (int c = 0; c < headers.size(); ++c) b.setText(1, c + 1, headers[c]);
-    b.setText(2, 1, S("张三"));
-    b.setText(2, 2, S("初一"));
-    b.setText(2, 3, S("男生"));
-    b.setNumber(2, 4, 85.5);
-    b.setNumber(2, 5, 97);
-    b.setNumber(2, 6, 101);
-    b.setText(3, 1, S("李四"));
-    b.setText(3, 2, S("初一"));
-    b.setText(3, 3, S("女"));
-    b.setText(3, 4, S("８５。５"));
-    b.setText(4, 1, S("王五"));
-    b.setText(4, 2, S("初二"));
-    b.setText(4, 3, S("男"));
-    b.setNumber(4, 4, 0);
-    b.setNumber(4, 5, 99.95);
-    b.setText(4, 6, S("1班"));
-    return b;
-}
 
 SheetData read(const QString& path) {
     SheetReadResult r = readFirstSheet(path);
@@ -146,14 +110,14 @@ TEST(ImportFiles, SheetsAndExportsRoundTripThroughXlsAndXlsx) {
     test::TaskFixture source;
     {
         ScriptedPrompts prompts;
-        ASSERT_TRUE(storeClasses(source.db(), checkClassSheet(sheetOf(classSheet()), source.db(), prompts)));
+        ASSERT_TRUE(storeClasses(source.db(), checkClassSheet(sheetOf(sampleClassSheet()), source.db(), prompts)));
         const StudentSheetCheck students =
-            checkStudentSheet(sheetOf(studentSheet()), source.db(), StudentImportMode::Reimport, prompts);
+            checkStudentSheet(sheetOf(sampleStudentSheet()), source.db(), StudentImportMode::Reimport, prompts);
         ASSERT_EQ(storeStudents(source.db(), students, prompts), 3);
         source.db().exec(S("update stu set banId=1 where stuId=1"));
         source.db().exec(S("insert into tong(z,tong,butong) values(1,1,0),(1,2,0)"));
     }
-    const std::vector<WorkbookBuilder> books = {classSheet(), studentSheet(),
+    const std::vector<WorkbookBuilder> books = {sampleClassSheet(), sampleStudentSheet(),
                                                 buildTemplate(source.db(), templateEntries(source.db())),
                                                 buildPresetExport(source.db(), PresetKind::Assign),
                                                 buildPresetExport(source.db(), PresetKind::Together)};
@@ -192,7 +156,7 @@ TEST(ImportFiles, FilesThatAreNoWorkbookAreRefusedWithAMessage) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("姓名,年级\n张三,初一\n");
     f.close();
-    WorkbookBuilder b = studentSheet();
+    WorkbookBuilder b = sampleStudentSheet();
     const QString good = dir.path(S("学生.xls"));
     ASSERT_TRUE(b.save(good, Format::Xls));
     QFile g(good);

@@ -1,7 +1,7 @@
 // Preset sheets: checks, messages and storing of the six kinds, and the five exports.
 #include <gtest/gtest.h>
 
-#include "SheetTestSupport.h"
+#include "support/SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/PresetSheets.h"
 #include "exchange/Workbook.h"

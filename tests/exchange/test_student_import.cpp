@@ -1,7 +1,7 @@
 // Student sheets: headers, preset columns, item typing, checks and messages, re-import and append.
 #include <gtest/gtest.h>
 
-#include "SheetTestSupport.h"
+#include "support/SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/StudentImport.h"
 #include "exchange/Workbook.h"

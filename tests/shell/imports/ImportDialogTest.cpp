@@ -33,44 +33,9 @@ namespace {
 using Format = WorkbookBuilder::Format;
 
 // The class and student sheets of the exchange round-trip tests, with the same stored result.
-bool writeClassSheet(const QString& path, Format format) {
-    WorkbookBuilder b;
-    b.setText(1, 1, S("年级"));
-    b.setText(1, 2, S("班级"));
-    b.setText(1, 3, S("预设人数"));
-    b.setText(2, 1, S("初一"));
-    b.setNumber(2, 2, 101);
-    b.setNumber(2, 3, 45);
-    b.setText(3, 1, S("初 一"));
-    b.setNumber(3, 2, 102);
-    b.setText(4, 1, S("初二"));
-    b.setText(4, 2, S("1班"));
-    b.setText(4, 3, S("四十"));
-    return b.save(path, format);
-}
+bool writeClassSheet(const QString& path, Format format) { return sampleClassSheet().save(path, format); }
 
-bool writeStudentSheet(const QString& path, Format format) {
-    WorkbookBuilder b;
-    const QStringList headers{S("姓 名"), S("年级"), S("性别"), S("语文"), S("数学"), S("班级")};
-    for (int c = 0; c < headers.size(); ++c) b.setText(1, c + 1, headers[c]);
-    b.setText(2, 1, S("张三"));
-    b.setText(2, 2, S("初一"));
-    b.setText(2, 3, S("男生"));
-    b.setNumber(2, 4, 85.5);
-    b.setNumber(2, 5, 97);
-    b.setNumber(2, 6, 101);
-    b.setText(3, 1, S("李四"));
-    b.setText(3, 2, S("初一"));
-    b.setText(3, 3, S("女"));
-    b.setText(3, 4, S("８５。５"));
-    b.setText(4, 1, S("王五"));
-    b.setText(4, 2, S("初二"));
-    b.setText(4, 3, S("男"));
-    b.setNumber(4, 4, 0);
-    b.setNumber(4, 5, 99.95);
-    b.setText(4, 6, S("1班"));
-    return b.save(path, format);
-}
+bool writeStudentSheet(const QString& path, Format format) { return sampleStudentSheet().save(path, format); }
 
 QString typeColumn(ItemTypesDialog* d) {
     QStringList out;

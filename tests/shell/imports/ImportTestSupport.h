@@ -10,6 +10,7 @@
 #include "ShellTestSupport.h"
 #include "exchange/Workbook.h"
 #include "shell/imports/ImportWindows.h"
+#include "support/SheetTestSupport.h"
 
 // Failed expectations print texts readably.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -18,8 +19,6 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 namespace qhfb::test {
-
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Runs `fn` as soon as `window` shows (a modal window opened by the next click), then closes the
 // window if `fn` left it open, so that a failed expectation never leaves a test waiting.
