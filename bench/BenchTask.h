@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "support/TaskFixture.h"
@@ -44,6 +46,34 @@ inline void buildSchool(test::TaskFixture& task, const SchoolOptions& opt = {}) 
             state = s % 101 == 0 ? 1 : 0;
         }
         task.addStudent(QStringLiteral("学生%1").arg(s), grades[g], v, ban, state);
+    }
+    tx.commit();
+}
+
+// One grade 初一 of `classes` classes and `students` undivided students: 性别, three scores around 75
+// with one decimal (stored times ten), a counted level A-D and a free text, drawn from `seed`.
+inline void buildRandomGrade(test::TaskFixture& fx, int students, int classes, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Transaction tx(fx.db());
+    fx.addGrade(QStringLiteral("初一"));
+    std::vector<int> cls;
+    for (int k = 0; k < classes; ++k) cls.push_back(fx.addClass(1, QStringLiteral("%1班").arg(k + 1)));
+    fx.setItems({{QStringLiteral("性别"), 1, 1},
+                 {QStringLiteral("语文"), 2, 2},
+                 {QStringLiteral("数学"), 2, 3},
+                 {QStringLiteral("英语"), 2, 4},
+                 {QStringLiteral("等次"), 3, 5},
+                 {QStringLiteral("说明"), 3, 9999}});
+    const QStringList levels{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                             QStringLiteral("D")};
+    for (int i = 0; i < students; ++i) {
+        // Scores around 75 with one decimal, stored times ten.
+        auto score = [&] { return std::clamp(750 + pick(301) - 150 + pick(301) - 150, 0, 1000); };
+        fx.addStudent(QStringLiteral("学生%1").arg(i), QStringLiteral("初一"),
+                      {pick(2) ? QStringLiteral("男") : QStringLiteral("女"), score(), score(), score(),
+                       levels[pick(4)], QStringLiteral("备注")},
+                      0);
     }
     tx.commit();
 }

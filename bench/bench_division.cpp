@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "BenchTask.h"
 #include "division/Division.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
@@ -20,31 +21,6 @@ using namespace qhfb;
 
 namespace {
 
-void generate(test::TaskFixture& fx, int students, int classes, unsigned seed) {
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    Transaction tx(fx.db());
-    fx.addGrade(QStringLiteral("初一"));
-    std::vector<int> cls;
-    for (int k = 0; k < classes; ++k) cls.push_back(fx.addClass(1, QStringLiteral("%1班").arg(k + 1)));
-    fx.setItems({{QStringLiteral("性别"), 1, 1},
-                 {QStringLiteral("语文"), 2, 2},
-                 {QStringLiteral("数学"), 2, 3},
-                 {QStringLiteral("英语"), 2, 4},
-                 {QStringLiteral("等次"), 3, 5},
-                 {QStringLiteral("说明"), 3, 9999}});
-    const QStringList levels{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-                             QStringLiteral("D")};
-    for (int i = 0; i < students; ++i) {
-        // Scores around 75 with one decimal, stored times ten.
-        auto score = [&] { return std::clamp(750 + pick(301) - 150 + pick(301) - 150, 0, 1000); };
-        fx.addStudent(QStringLiteral("学生%1").arg(i), QStringLiteral("初一"),
-                      {pick(2) ? QStringLiteral("男") : QStringLiteral("女"), score(), score(), score(),
-                       levels[pick(4)], QStringLiteral("备注")},
-                      0);
-    }
-    tx.commit();
-}
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -116,7 +92,7 @@ int main(int argc, char** argv) {
     for (const Size& size : sizes) {
         if (only > 0 && size.students != only) continue;
         test::TaskFixture fx;
-        generate(fx, size.students, size.classes, 20261213u + static_cast<unsigned>(size.students));
+        bench::buildRandomGrade(fx, size.students, size.classes, 20261213u + static_cast<unsigned>(size.students));
         WorkingSet ws;
         ws.loadAll(fx.db());
         std::vector<double> product;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 
+#include "BenchTask.h"
 #include "common/ScriptedPrompts.h"
 #include "division/DivisionRun.h"
 #include "division/RandomSource.h"
@@ -26,28 +27,6 @@ using namespace qhfb;
 
 namespace {
 
-void generate(test::TaskFixture& fx, int students, int classes, unsigned seed) {
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    Transaction tx(fx.db());
-    fx.addGrade(QStringLiteral("初一"));
-    for (int k = 0; k < classes; ++k) fx.addClass(1, QStringLiteral("%1班").arg(k + 1));
-    fx.setItems({{QStringLiteral("性别"), 1, 1},
-                 {QStringLiteral("语文"), 2, 2},
-                 {QStringLiteral("数学"), 2, 3},
-                 {QStringLiteral("英语"), 2, 4},
-                 {QStringLiteral("等次"), 3, 5}});
-    const QStringList levels{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-                             QStringLiteral("D")};
-    for (int i = 0; i < students; ++i) {
-        auto score = [&] { return std::clamp(750 + pick(301) - 150 + pick(301) - 150, 0, 1000); };
-        fx.addStudent(QStringLiteral("学生%1").arg(i), QStringLiteral("初一"),
-                      {pick(2) ? QStringLiteral("男") : QStringLiteral("女"), score(), score(), score(),
-                       levels[pick(4)]},
-                      0);
-    }
-    tx.commit();
-}
 
 QList<int> classesOf(Database& db) {
     QList<int> v;
@@ -68,7 +47,7 @@ int main(int argc, char** argv) {
     constexpr std::uint64_t kSeed = 4242;
 
     test::TaskFixture fx;
-    generate(fx, students, std::max(1, students / 50), 20261213u);
+    bench::buildRandomGrade(fx, students, std::max(1, students / 50), 20261213u);
     fx.store().closeData();
     const QString copy = QDir(fx.dir()).filePath(QStringLiteral("copy.qhfb"));
     QFile::copy(fx.path(), copy);
