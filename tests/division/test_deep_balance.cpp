@@ -43,14 +43,9 @@ struct Grade {
         tx.commit();
     }
     void teshu(int stu, int yufen, int bufen, int nopai, int changed = 0) {
-        task.db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,?,?,?)"),
-                       {stu, yufen, bufen, nopai, changed});
+        task.addMarks(stu, yufen, bufen, nopai, changed);
     }
-    void group(int z, const std::vector<int>& members, bool together) {
-        for (int m : members)
-            task.db().exec(QStringLiteral("insert into tong(z,tong,butong) values(?,?,?)"),
-                           {z, together ? m : 0, together ? 0 : m});
-    }
+    void group(int z, const std::vector<int>& members, bool together) { task.addGroup(z, members, together); }
     void rename(int stu, const QString& name) {
         task.db().exec(QStringLiteral("update stu set 姓名=? where stuId=?"), {name, stu});
     }

@@ -113,8 +113,7 @@ TEST(WorkingSet, SameNameGroupsAndPresetMarks) {
 
     // Presets, in the order marks overwrite each other.
     auto teshu = [&](int s, int yufen, int bufen, int nopai, int changed) {
-        task.db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,?,?,?)"),
-                       {s, yufen, bufen, nopai, changed});
+        task.addMarks(s, yufen, bufen, nopai, changed);
     };
     teshu(a1, c1, 0, 0, 1);   // pre-assigned and moved by hand: -1
     teshu(b1, 0, c1, 1, 0);   // excluded and held back: 1

@@ -33,6 +33,17 @@ void TaskFixture::setItems(const QList<schema::ItemDef>& items) {
     store_->refreshFacts();
 }
 
+void TaskFixture::addMarks(int stuId, int yufen, int bufen, int nopai, int changed) {
+    db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,?,?,?)"),
+              {stuId, yufen, bufen, nopai, changed});
+}
+
+void TaskFixture::addGroup(int z, const std::vector<int>& members, bool together) {
+    for (int m : members)
+        db().exec(QStringLiteral("insert into tong(z,tong,butong) values(?,?,?)"),
+                  {z, together ? m : 0, together ? 0 : m});
+}
+
 int TaskFixture::addStudent(const QString& name, const QString& grade, const QVariantList& values, int banId,
                             int state) {
     const int id = nextId(db(), QStringLiteral("stu"), QStringLiteral("stuId"));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "taskstore/Schema.h"
@@ -28,6 +29,10 @@ public:
     // Appends a student; `values` follow the items of setItems (scores already x10, or null/empty).
     int addStudent(const QString& name, const QString& grade, const QVariantList& values = {}, int banId = 0,
                    int state = 0);
+    // A student's row of preset marks (pre-assignment, exclusion, hold-back, hand-move mark).
+    void addMarks(int stuId, int yufen, int bufen, int nopai, int changed = 0);
+    // Group z of students to be divided together (or kept apart).
+    void addGroup(int z, const std::vector<int>& members, bool together);
     // Closes and reopens the file (the way the program refreshes after a bulk change).
     void reopen();
 
