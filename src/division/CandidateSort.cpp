@@ -114,6 +114,104 @@ __attribute__((target("avx512f"))) int rightWide(const std::int32_t* cost, int f
     return n;
 }
 
+
+// The place of the next pass, if any, whose stops a pass counts while it writes: the range
+// lo..hi, its pivot, and per block of kCountBlock places from lo the costs at least and at most
+// that pivot.
+constexpr int kCountBlock = 512;
+struct NextPass {
+    int lo = 0, hi = -1;
+    std::int32_t pivot = 0;
+};
+
+// Adds the costs at least and at most the pivot of from..to-1 to their blocks' counts.
+void countInto(const std::int32_t* cost, int from, int to, const NextPass& next, int* atLeast, int* atMost) {
+    while (from < to) {
+        const int block = (from - next.lo) / kCountBlock;
+        const int end = std::min(to, next.lo + (block + 1) * kCountBlock);
+        int l, r;
+        countWide(cost, from, end, next.pivot, l, r);
+        atLeast[block] += l;
+        atMost[block] += r;
+        from = end;
+    }
+}
+
+// Makes the exchanges whose left stops lie in leftFirst..leftLast and whose right stops lie in
+// rightLast..rightFirst (as many of either), a vector of places at a time: the right side's
+// stops are gathered into a queue as it is scanned, and spread over the left side's stops in
+// order. What goes with each cost moves along in order, or the fresh order takes the place it came
+// from. With next given, the costs that end up in the next pass's range are counted against its
+// pivot as they are written. Only stop places are written, so another thread may work next to it.
+__attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* order, int* fresh, std::int32_t pivot,
+                                                      int lo, int leftFirst, int leftLast, int rightFirst,
+                                                      int rightLast, const NextPass* next, int* atLeast,
+                                                      int* atMost) {
+    constexpr int kQueue = 512;
+    alignas(64) std::int32_t values[kQueue + 32];
+    alignas(64) int goesWith[kQueue + 32];
+    int head = 0, tail = 0, scan = rightFirst;
+    const __m512i pv = _mm512_set1_epi32(pivot);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const bool moveOrder = order != nullptr;
+    const __m512i nextPivot = _mm512_set1_epi32(next ? next->pivot : 0);
+    // Vectors start on multiples of 16 from lo, so that none crosses a counting block.
+    for (int base = lo + ((leftFirst - lo) & ~15); base <= leftLast; base += 16) {
+        __mmask16 inRange = 0xFFFF;
+        if (base < leftFirst) inRange &= static_cast<__mmask16>(0xFFFF << (leftFirst - base));
+        if (leftLast - base < 15) inRange &= static_cast<__mmask16>((1u << (leftLast - base + 1)) - 1);
+        const __m512i c = _mm512_maskz_loadu_epi32(inRange, cost + base);
+        const __mmask16 stops = _mm512_mask_cmpge_epi32_mask(inRange, c, pv);
+        const int need = __builtin_popcount(stops);
+        if (tail - head < need) {
+            if (head > 0) {
+                for (int k = head; k < tail; ++k) {
+                    values[k - head] = values[k];
+                    goesWith[k - head] = goesWith[k];
+                }
+                tail -= head;
+                head = 0;
+            }
+            while (tail <= kQueue - 16 && scan >= rightLast) {
+                if (scan - 15 >= rightLast) {
+                    // Places scan, scan-1, ..., scan-15 in that order.
+                    const __m512i ascending = _mm512_loadu_si512(cost + scan - 15);
+                    const __m512i r = _mm512_mask_permutexvar_epi32(ascending, 0xFFFF, reverse, ascending);
+                    const __mmask16 taken = _mm512_cmple_epi32_mask(r, pv);
+                    _mm512_storeu_si512(values + tail, _mm512_maskz_compress_epi32(taken, r));
+                    __m512i with = _mm512_sub_epi32(_mm512_set1_epi32(scan), lanes);
+                    if (moveOrder) {
+                        const __m512i orders = _mm512_loadu_si512(order + scan - 15);
+                        with = _mm512_mask_permutexvar_epi32(orders, 0xFFFF, reverse, orders);
+                    }
+                    _mm512_storeu_si512(goesWith + tail, _mm512_maskz_compress_epi32(taken, with));
+                    tail += __builtin_popcount(taken);
+                    scan -= 16;
+                } else {
+                    for (; scan >= rightLast; --scan) {
+                        if (pivot < cost[scan]) continue;
+                        values[tail] = cost[scan];
+                        goesWith[tail++] = moveOrder ? order[scan] : scan;
+                    }
+                }
+            }
+        }
+        const __m512i in = _mm512_maskz_expand_epi32(stops, _mm512_loadu_si512(values + head));
+        _mm512_mask_storeu_epi32(cost + base, stops, in);
+        const __m512i with = _mm512_maskz_expand_epi32(stops, _mm512_loadu_si512(goesWith + head));
+        _mm512_mask_storeu_epi32(moveOrder ? order + base : fresh + base, stops, with);
+        head += need;
+        if (next && base <= next->hi) {
+            __mmask16 counted = inRange;
+            if (next->hi - base < 15) counted &= static_cast<__mmask16>((1u << (next->hi - base + 1)) - 1);
+            const __m512i now = _mm512_mask_blend_epi32(stops, c, in);
+            const int block = (base - next->lo) / kCountBlock;
+            atLeast[block] += __builtin_popcount(_mm512_mask_cmpge_epi32_mask(counted, now, nextPivot));
+            atMost[block] += __builtin_popcount(_mm512_mask_cmple_epi32_mask(counted, now, nextPivot));
+        }
+    }
+}
 #endif
 
 // The same, with the wide kernels where the processor has them.
@@ -178,7 +276,9 @@ namespace {
 // only, or at the first place already exchanged, once the lists cross.
 template <class Cost>
 std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
-                              std::vector<int>* fresh, const FirstPassCounts* given = nullptr) {
+                              std::vector<int>* fresh, const FirstPassCounts* given = nullptr,
+                              FirstPassCounts* nextCounts = nullptr) {
+    if (nextCounts) nextCounts->blockStart.clear();
     const Cost pivot = cost[lo + (hi - lo) / 2];
     // Short ranges: the plain pass. Longer ones: stops gathered without branches, by two threads
     // when the range is long enough to be worth sharing.
@@ -289,12 +389,14 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             endJ = nextRight >= ip ? nextRight : ip - 1;
         }
     }
-    // Every exchange puts a right stop's entry at a left stop, which is kept; what goes the other
-    // way is past endJ and never looked at again, so only one side is written.
     if (fresh) {
-        fresh->resize(static_cast<size_t>(std::max({lo, lastLeft, endJ})) + 1);
+        const size_t needed = static_cast<size_t>(std::max({lo, lastLeft, endJ})) + 1;
+        // Room to spare: the next round's list needs about as much, and every fresh block of this
+        // size costs page faults.
+        if (fresh->capacity() < needed) fresh->reserve(needed + needed / 4);
+        if (fresh->size() < needed) fresh->resize(needed);
         int* const f = fresh->data();
-        const int end = static_cast<int>(fresh->size()), middle = lo + (end - lo) / 2;
+        const int end = static_cast<int>(needed), middle = lo + (end - lo) / 2;
         both([&] { std::iota(f + middle, f + end, middle); }, [&] { std::iota(f + lo, f + middle, lo); });
     }
     // Each thread makes its share of the exchanges, scanning between its stops as the one-thread
@@ -302,6 +404,67 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     // each share scans only up to its own last stops, so the threads never read what the other
     // one writes.
     const size_t half = swaps / 2;
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Cost, std::int32_t>) {
+        if (hasAvx512() && (order || fresh)) {
+            // The next pass goes over lo..endJ; its stops are counted here when it is long.
+            NextPass next;
+            const bool counting = nextCounts && lo == 0 && endJ - lo >= kBranchlessFrom;
+            if (counting) {
+                next.lo = lo;
+                next.hi = endJ;
+                // Its pivot's place holds a right stop's cost after this pass if it is a left stop.
+                const int at = lo + (endJ - lo) / 2;
+                next.pivot = cost[at];
+                if (at <= lastLeft && !(cost[at] < pivot)) {
+                    const int b = static_cast<int>(std::upper_bound(blockStart.begin(), blockStart.end(), at) -
+                                                   blockStart.begin()) - 1;
+                    int rank = leftBefore[b];
+                    for (int p = blockStart[b]; p < at; ++p) rank += !(cost[p] < pivot);
+                    next.pivot = cost[rightStop(static_cast<size_t>(rank))];
+                }
+            }
+            const int nextBlocks = counting ? (endJ - lo) / kCountBlock + 1 : 0;
+            std::vector<int> counts(4 * static_cast<size_t>(nextBlocks), 0);
+            int* const helperAtLeast = counts.data();
+            int* const helperAtMost = helperAtLeast + nextBlocks;
+            int* const mainAtLeast = helperAtMost + nextBlocks;
+            int* const mainAtMost = mainAtLeast + nextBlocks;
+            int* const freshPlaces = fresh ? fresh->data() : nullptr;
+            const NextPass* const nextPass = counting ? &next : nullptr;
+            const int firstLeft = leftStop(0);
+            const int mainLastLeft = half > 0 ? leftStop(half - 1) : 0;
+            const int helperFirstLeft = leftStop(half), helperFirstRight = rightStop(half);
+            const int firstRight = rightStop(0), mainLastRight = half > 0 ? rightStop(half - 1) : 0;
+            both(
+                [&] {
+                    exchangeWide(cost, order, freshPlaces, pivot, lo, helperFirstLeft, lastLeft, helperFirstRight,
+                                 lastRight, nextPass, helperAtLeast, helperAtMost);
+                },
+                [&] {
+                    if (half > 0)
+                        exchangeWide(cost, order, freshPlaces, pivot, lo, firstLeft, mainLastLeft, firstRight,
+                                     mainLastRight, nextPass, mainAtLeast, mainAtMost);
+                });
+            if (counting) {
+                // The places between the shares' stops keep their costs.
+                countInto(cost, lo, firstLeft, next, mainAtLeast, mainAtMost);
+                if (half > 0) countInto(cost, mainLastLeft + 1, helperFirstLeft, next, mainAtLeast, mainAtMost);
+                countInto(cost, lastLeft + 1, endJ + 1, next, mainAtLeast, mainAtMost);
+                nextCounts->blockStart.resize(static_cast<size_t>(nextBlocks) + 1);
+                nextCounts->atLeast.resize(static_cast<size_t>(nextBlocks));
+                nextCounts->atMost.resize(static_cast<size_t>(nextBlocks));
+                for (int b = 0; b < nextBlocks; ++b) {
+                    nextCounts->blockStart[b] = lo + b * kCountBlock;
+                    nextCounts->atLeast[b] = helperAtLeast[b] + mainAtLeast[b];
+                    nextCounts->atMost[b] = helperAtMost[b] + mainAtMost[b];
+                }
+                nextCounts->blockStart[nextBlocks] = endJ + 1;
+            }
+            return {endI, endJ};
+        }
+    }
+#endif
     const int helperLeft = half < swaps ? leftStop(half) : 0, helperRight = half < swaps ? rightStop(half) : 0;
     const int mainLeft = half > 0 ? leftStop(0) : 0, mainRight = half > 0 ? rightStop(0) : 0;
     int* const freshOrder = fresh ? fresh->data() : nullptr;
@@ -342,9 +505,13 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
 // The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
 template <class Cost>
 int followFirst(std::vector<Cost>& cost, std::vector<int>& order, int lo, int hi, int threads,
-                int parallelFrom) {
+                int parallelFrom, FirstPassCounts* counted = nullptr) {
+    FirstPassCounts spare;
+    FirstPassCounts* next = counted ? &spare : nullptr;
     while (lo < hi) {
-        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr);
+        const FirstPassCounts* given = counted && !counted->blockStart.empty() ? counted : nullptr;
+        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr, given, next);
+        if (counted) std::swap(counted, next);
         if (0 <= j)
             hi = j;
         else if (i <= 0)
@@ -371,11 +538,12 @@ int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads
     if (hi < 0) return -1;
     // The first pass over the whole list, with the order still the identity: it is built only for
     // the part that the following passes look at.
-    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &scratch, counts);
+    // Each pass counts the next one's stops as it writes its costs.
+    FirstPassCounts nextCounts;
+    const auto [i, j] = hoarePass(cost.data(), nullptr, 0, hi, threads, parallelFrom, &scratch, counts, &nextCounts);
     (void)i;
     if (j < 0) return scratch[0];  // index 0 is final already
-    scratch.resize(static_cast<size_t>(j) + 1);
-    return followFirst(cost, scratch, 0, j, threads, parallelFrom);
+    return followFirst(cost, scratch, 0, j, threads, parallelFrom, &nextCounts);
 }
 }  // namespace
 
