@@ -127,9 +127,9 @@ private:
     std::vector<char> loaded_;             // by stuId: row read by getStuVar
     Grid<char> nonEmpty_;                  // [stuId][position]: value neither NULL nor ''
     Grid<char> notNull_;                   // [stuId][position]
-    std::vector<std::int64_t> costBuf_;    // every pair's cost of the last whole-grade search
-    std::vector<std::int32_t> costBuf32_;  // the same when every cost fits 32 bits
-    std::vector<int> orderBuf_;
+    BigVector<std::int64_t> costBuf_;    // every pair's cost of the last whole-grade search
+    BigVector<std::int32_t> costBuf32_;  // the same when every cost fits 32 bits
+    BigVector<int> orderBuf_;
     std::unique_ptr<PairTables> gradeTables_;  // the whole-grade search's, kept from round to round
     std::vector<std::vector<std::int64_t>> textTables_;  // the text terms of the whole-grade search
     bool lastRoundTied_ = false;  // the last whole-grade search found several equally cheap pairs

@@ -274,9 +274,9 @@ namespace {
 // k-th entries of both lists, and exchanges go on exactly as long as the left one is not past the
 // right one; between the two scanners nothing has moved yet, so each scanner stops at these places
 // only, or at the first place already exchanged, once the lists cross.
-template <class Cost>
+template <class Cost, class FreshList = std::vector<int>>
 std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
-                              std::vector<int>* fresh, const FirstPassCounts* given = nullptr,
+                              FreshList* fresh, const FirstPassCounts* given = nullptr,
                               FirstPassCounts* nextCounts = nullptr) {
     if (nextCounts) nextCounts->blockStart.clear();
     const Cost pivot = cost[lo + (hi - lo) / 2];
@@ -503,14 +503,15 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
 }
 
 // The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
-template <class Cost>
-int followFirst(std::vector<Cost>& cost, std::vector<int>& order, int lo, int hi, int threads,
+template <class CostList, class OrderList>
+int followFirst(CostList& cost, OrderList& order, int lo, int hi, int threads,
                 int parallelFrom, FirstPassCounts* counted = nullptr) {
     FirstPassCounts spare;
     FirstPassCounts* next = counted ? &spare : nullptr;
     while (lo < hi) {
         const FirstPassCounts* given = counted && !counted->blockStart.empty() ? counted : nullptr;
-        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom, nullptr, given, next);
+        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom,
+                                      static_cast<OrderList*>(nullptr), given, next);
         if (counted) std::swap(counted, next);
         if (0 <= j)
             hi = j;
@@ -532,7 +533,7 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
 
 namespace {
 template <class Cost>
-int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads, int parallelFrom,
+int firstOfFresh(BigVector<Cost>& cost, BigVector<int>& scratch, int threads, int parallelFrom,
                  const FirstPassCounts* counts = nullptr) {
     const int hi = static_cast<int>(cost.size()) - 1;
     if (hi < 0) return -1;
@@ -547,12 +548,12 @@ int firstOfFresh(std::vector<Cost>& cost, std::vector<int>& scratch, int threads
 }
 }  // namespace
 
-int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads,
+int quickSortFirstOfFresh(BigVector<std::int64_t>& cost, BigVector<int>& scratch, int threads,
                           int parallelFrom) {
     return firstOfFresh(cost, scratch, threads, parallelFrom);
 }
 
-int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads,
+int quickSortFirstOfFresh(BigVector<std::int32_t>& cost, BigVector<int>& scratch, int threads,
                           int parallelFrom, const FirstPassCounts* counts) {
     return firstOfFresh(cost, scratch, threads, parallelFrom, counts);
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "division/BigAllocator.h"
+
 namespace qhfb {
 
 // Quicksort passes over at least this many pair costs are shared by two threads.
@@ -18,7 +20,7 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
                    int parallelFrom = 1 << 16);
 // The same for a list whose order is still the identity, without building the order of the whole
 // list; scratch is working room.
-int quickSortFirstOfFresh(std::vector<std::int64_t>& cost, std::vector<int>& scratch, int threads = 1,
+int quickSortFirstOfFresh(BigVector<std::int64_t>& cost, BigVector<int>& scratch, int threads = 1,
                           int parallelFrom = 1 << 16);
 // How many costs of each block of a list are at least and at most the one at its middle (index
 // (size - 1) / 2), the first pivot; block b covers blockStart[b] up to blockStart[b + 1] - 1, and
@@ -29,7 +31,7 @@ struct FirstPassCounts {
 };
 // The same over costs that fit 32 bits (half the memory to pass over); with counts, the first pass
 // takes its stops from there instead of counting them again.
-int quickSortFirstOfFresh(std::vector<std::int32_t>& cost, std::vector<int>& scratch, int threads = 1,
+int quickSortFirstOfFresh(BigVector<std::int32_t>& cost, BigVector<int>& scratch, int threads = 1,
                           int parallelFrom = 1 << 16, const FirstPassCounts* counts = nullptr);
 
 }  // namespace qhfb

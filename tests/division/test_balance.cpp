@@ -183,20 +183,23 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         lists.push_back(list);
     }
     for (const auto& list : lists) {
-        std::vector<std::int64_t> a = list, b = list, c = list;
-        std::vector<int> oa(list.size()), ob(list.size()), scratch;
+        std::vector<std::int64_t> a = list, b = list;
+        BigVector<std::int64_t> c(list.begin(), list.end());
+        std::vector<int> oa(list.size()), ob(list.size());
+        BigVector<int> scratch;
         for (size_t i = 0; i < list.size(); ++i) oa[i] = ob[i] = static_cast<int>(i);
         quickSortCandidates(a, oa, 0, static_cast<int>(a.size()) - 1);
         EXPECT_EQ(quickSortFirst(b, ob), oa[0]);
         EXPECT_EQ(quickSortFirstOfFresh(c, scratch), oa[0]);
         // Every pass shared by two threads, down to the shortest range.
-        std::vector<std::int64_t> d = list, e = list;
+        std::vector<std::int64_t> d = list;
+        BigVector<std::int64_t> e(list.begin(), list.end());
         std::vector<int> od(list.size());
         std::iota(od.begin(), od.end(), 0);
         EXPECT_EQ(quickSortFirst(d, od, 2, 0), oa[0]);
         EXPECT_EQ(quickSortFirstOfFresh(e, scratch, 2, 0), oa[0]);
         // The same over 32-bit costs.
-        std::vector<std::int32_t> f(list.begin(), list.end()), g(list.begin(), list.end());
+        BigVector<std::int32_t> f(list.begin(), list.end()), g(list.begin(), list.end());
         EXPECT_EQ(quickSortFirstOfFresh(f, scratch), oa[0]);
         EXPECT_EQ(quickSortFirstOfFresh(g, scratch, 2, 0), oa[0]);
         // With the first pass's stops counted beforehand, over blocks of any length (empty ones too).
@@ -216,7 +219,7 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
         }
         counts.blockStart.push_back(static_cast<int>(list.size()));
         for (int threads : {1, 2}) {
-            std::vector<std::int32_t> h(list.begin(), list.end());
+            BigVector<std::int32_t> h(list.begin(), list.end());
             EXPECT_EQ(quickSortFirstOfFresh(h, scratch, threads, 0, &counts), oa[0]);
         }
     }
