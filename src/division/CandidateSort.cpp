@@ -148,6 +148,7 @@ __attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* or
                                                       int rightLast, const NextPass* next, int* atLeast,
                                                       int* atMost) {
     constexpr int kQueue = 512;
+    constexpr int kPrefetchAhead = 2048;  // bytes
     alignas(64) std::int32_t values[kQueue + 32];
     alignas(64) int goesWith[kQueue + 32];
     int head = 0, tail = 0, scan = rightFirst;
@@ -161,6 +162,7 @@ __attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* or
         __mmask16 inRange = 0xFFFF;
         if (base < leftFirst) inRange &= static_cast<__mmask16>(0xFFFF << (leftFirst - base));
         if (leftLast - base < 15) inRange &= static_cast<__mmask16>((1u << (leftLast - base + 1)) - 1);
+        _mm_prefetch(reinterpret_cast<const char*>(cost + base) + kPrefetchAhead, _MM_HINT_T0);
         const __m512i c = _mm512_maskz_loadu_epi32(inRange, cost + base);
         const __mmask16 stops = _mm512_mask_cmpge_epi32_mask(inRange, c, pv);
         const int need = __builtin_popcount(stops);
@@ -176,6 +178,7 @@ __attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* or
             while (tail <= kQueue - 16 && scan >= rightLast) {
                 if (scan - 15 >= rightLast) {
                     // Places scan, scan-1, ..., scan-15 in that order.
+                    _mm_prefetch(reinterpret_cast<const char*>(cost + scan - 15) - kPrefetchAhead, _MM_HINT_T0);
                     const __m512i ascending = _mm512_loadu_si512(cost + scan - 15);
                     const __m512i r = _mm512_mask_permutexvar_epi32(ascending, 0xFFFF, reverse, ascending);
                     const __mmask16 taken = _mm512_cmple_epi32_mask(r, pv);
