@@ -647,6 +647,7 @@ struct ScoreRow {
     bool countAPositive;
     std::int64_t outlineMask;  // the row's side of the outline test, matching ScoreColumn::outline
     double w;
+    std::int64_t penaltyLess1;  // the term is multiplied by 1 + this where a layer goes out of line
 };
 
 // Both averages are divided on every lane (the counts are at least 1 there) and masked after, and
@@ -667,6 +668,7 @@ inline __attribute__((always_inline)) void scoreTerms(int from, int to, const Sc
     const double sumAMinusV1 = row.sumA - v1;
     const std::int64_t maskA = row.countAPositive ? -1 : 0;
     const std::int64_t hiClass = row.hiClass, loClass = row.loClass, outlineMask = row.outlineMask;
+    const std::int64_t penaltyLess1 = row.penaltyLess1;
     const double hiMain = row.hiMain, hiAlt = row.hiAlt, loMain = row.loMain, loAlt = row.loAlt;
     for (int k = from; k < to; ++k) {
         const double v2 = v[k];
@@ -693,9 +695,9 @@ inline __attribute__((always_inline)) void scoreTerms(int from, int to, const Sc
         std::int64_t bits;
         std::memcpy(&bits, &y, sizeof bits);
         const std::int64_t term = bits - kShift52Bits;
-        // x 100 where a layer goes out of line.
+        // x the penalty where a layer goes out of line.
         const std::int64_t mask = -static_cast<std::int64_t>((outline[k] & outlineMask) != 0);
-        const std::int64_t value = term * (1 + (99 & mask));
+        const std::int64_t value = term * (1 + (penaltyLess1 & mask));
         if constexpr (kFirst)
             cost[k] = value;
         else
@@ -801,6 +803,103 @@ __attribute__((target("avx512f,avx512vl"))) int storeRowSkippingOwn(int from, in
 }
 #endif
 
+// Every student's columns of one score item for the row loops: its value and its class's figures.
+struct ScoreColumns {
+    std::vector<double> v, sum, cnt;
+    std::vector<std::int64_t> cntPositive, layers, outline;
+    ScoreColumn column(const std::int64_t* pos) const {
+        return {v.data(), sum.data(), cnt.data(), cntPositive.data(), outline.data(), pos};
+    }
+};
+
+// The columns of every score item of t's students, their class positions, and per item whether
+// every class has a score of it.
+template <class Tables>
+void buildScoreColumns(const Tables& t, std::vector<ScoreColumns>& cols, std::vector<std::int64_t>& pos64,
+                       std::vector<char>& allCounted) {
+    const size_t ns = t.scores.size();
+    const int m = static_cast<int>(t.stu.size());
+    cols.resize(ns);
+    for (size_t si = 0; si < ns; ++si) {
+        const auto& sc = t.scores[si];
+        ScoreColumns& c = cols[si];
+        c.v.resize(m);
+        c.sum.resize(m);
+        c.cnt.resize(m);
+        c.cntPositive.resize(m);
+        c.layers.resize(m);
+        c.outline.resize(m);
+        for (int i = 0; i < m; ++i) {
+            const int p = t.pos[i];
+            c.v[i] = t.sv[i * ns + si];
+            c.sum[i] = sc.sum[p];
+            c.cnt[i] = sc.cnt[p] > 0 ? sc.cnt[p] : 1;
+            c.cntPositive[i] = sc.cnt[p] > 0 ? 1 : 0;
+            const std::int64_t l = t.sl[i * ns + si];
+            c.layers[i] = l;
+            c.outline[i] = (~l & sc.arrive[p] & 7) | ((l & sc.leave[p] & 7) << 3);
+        }
+    }
+    pos64.assign(t.pos.begin(), t.pos.end());
+    allCounted.assign(ns, 1);
+    for (size_t si = 0; si < ns; ++si)
+        for (int k = 1; k <= t.B; ++k)
+            if (t.scores[si].cnt[k] <= 0) allCounted[si] = 0;
+}
+
+// What student i (class pa) brings to its row of one score item.
+template <class Score>
+ScoreRow rowFigures(const Score& sc, int B, int pa, const ScoreColumns& c, int i, CostKind kind) {
+    const double inf = std::numeric_limits<double>::infinity();
+    // The first two of the three highest (lowest) classes other than the row's own.
+    auto firstTwo = [&](bool highest, int& first, int& second) {
+        first = second = 0;
+        for (int q = 0; q < std::min(3, B); ++q) {
+            const int k = sc.byAvg[highest ? q : B - 1 - q];
+            if (k == pa) continue;
+            (first ? second : first) = k;
+            if (second) break;
+        }
+    };
+    int hi1, hi2, lo1, lo2;
+    firstTwo(true, hi1, hi2);
+    firstTwo(false, lo1, lo2);
+    const std::int64_t layers = c.layers[i];
+    ScoreRow r;
+    r.hiClass = hi1;
+    r.hiMain = hi1 ? sc.avg[hi1] : -inf;
+    r.hiAlt = hi2 ? sc.avg[hi2] : -inf;
+    r.loClass = lo1;
+    r.loMain = lo1 ? sc.avg[lo1] : inf;
+    r.loAlt = lo2 ? sc.avg[lo2] : inf;
+    r.sumA = c.sum[i];
+    r.v1 = c.v[i];
+    r.countA = c.cnt[i];
+    r.countAPositive = c.cntPositive[i] != 0;
+    r.outlineMask = (layers & sc.leave[pa] & 7) | ((~layers & sc.arrive[pa] & 7) << 3);
+    r.w = sc.w;
+    r.penaltyLess1 = kind == CostKind::Grade ? 99 : 9;
+    return r;
+}
+
+// The text term of a student of class pa and value a against each class pb and value b, into
+// out[pb * (values + 1) + b]; the same arithmetic as the single-pair cost of that kind.
+template <class Text>
+void fillTextRow(const Text& tx, int B, bool line, int pa, int a, std::int64_t* out) {
+    const size_t vw = static_cast<size_t>(tx.values) + 1;
+    for (int pb = 1; pb <= B; ++pb) {
+        for (int b = 1; b <= tx.values; ++b) {
+            std::int64_t d = tx.total;
+            if (a != b) {
+                if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
+                d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
+            }
+            out[pb * vw + b] = line ? roundToInt(tx.w * static_cast<double>(d) * 10.0)
+                                    : roundToInt(tx.w * static_cast<double>(d));
+        }
+    }
+}
+
 }  // namespace
 
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
@@ -848,72 +947,13 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     firstPass.atLeast.assign(static_cast<size_t>(m), 0);
     firstPass.atMost.assign(static_cast<size_t>(m), 0);
     if (total > std::numeric_limits<int>::max()) throw std::length_error("too many pairs");
-    // Columns of every student for the row loops: its values and its class's figures.
+    std::vector<ScoreColumns> cols;
+    std::vector<std::int64_t> pos64;
+    std::vector<char> allCounted;
+    buildScoreColumns(t, cols, pos64, allCounted);
     const size_t ns = t.scores.size(), nt = t.texts.size();
     const int B = t.B;
     const size_t width = static_cast<size_t>(B) + 1;
-    struct Column {
-        std::vector<double> v, sum, cnt;
-        std::vector<std::int64_t> cntPositive, layers, outline;
-    };
-    std::vector<Column> cols(ns);
-    for (size_t si = 0; si < ns; ++si) {
-        const auto& sc = t.scores[si];
-        Column& c = cols[si];
-        c.v.resize(m);
-        c.sum.resize(m);
-        c.cnt.resize(m);
-        c.cntPositive.resize(m);
-        c.layers.resize(m);
-        c.outline.resize(m);
-        for (int i = 0; i < m; ++i) {
-            const int p = t.pos[i];
-            c.v[i] = t.sv[i * ns + si];
-            c.sum[i] = sc.sum[p];
-            c.cnt[i] = sc.cnt[p] > 0 ? sc.cnt[p] : 1;
-            c.cntPositive[i] = sc.cnt[p] > 0 ? 1 : 0;
-            const std::int64_t l = t.sl[i * ns + si];
-            c.layers[i] = l;
-            c.outline[i] = (~l & sc.arrive[p] & 7) | ((l & sc.leave[p] & 7) << 3);
-        }
-    }
-    std::vector<std::int64_t> pos64(t.pos.begin(), t.pos.end());
-    std::vector<char> allCounted(ns, 1);
-    for (size_t si = 0; si < ns; ++si)
-        for (int k = 1; k <= B; ++k)
-            if (t.scores[si].cnt[k] <= 0) allCounted[si] = 0;
-    // The row's own figures for one score item.
-    auto scoreRow = [B](const PairTables::Score& sc, int pa, double sum, double v, double cnt, bool cntPositive,
-                        std::int64_t layers) {
-        const double inf = std::numeric_limits<double>::infinity();
-        // The first two of the three highest (lowest) classes other than the row's own.
-        auto firstTwo = [&](bool highest, int& first, int& second) {
-            first = second = 0;
-            for (int q = 0; q < std::min(3, B); ++q) {
-                const int k = sc.byAvg[highest ? q : B - 1 - q];
-                if (k == pa) continue;
-                (first ? second : first) = k;
-                if (second) break;
-            }
-        };
-        int hi1, hi2, lo1, lo2;
-        firstTwo(true, hi1, hi2);
-        firstTwo(false, lo1, lo2);
-        ScoreRow r;
-        r.hiClass = hi1;
-        r.hiMain = hi1 ? sc.avg[hi1] : -inf;
-        r.hiAlt = hi2 ? sc.avg[hi2] : -inf;
-        r.loClass = lo1;
-        r.loMain = lo1 ? sc.avg[lo1] : inf;
-        r.loAlt = lo2 ? sc.avg[lo2] : inf;
-        r.sumA = sum;
-        r.v1 = v;
-        r.countA = cnt;
-        r.countAPositive = cntPositive;
-        r.outlineMask = (layers & sc.leave[pa] & 7) | ((~layers & sc.arrive[pa] & 7) << 3);
-        r.w = sc.w;
-        return r;
-    };
     // Every student carries a value of the list in use; the table cell of its class and value.
     std::vector<std::vector<int>> textIndex(nt);
     bool tablesFit = true;
@@ -926,21 +966,6 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             textIndex[ti][i] = t.pos[i] * (values + 1) + b;
         }
     }
-    // The text term of a student of class pa and value a against each class and value, computed once
-    // per class and value (unless the table would be too large).
-    auto fillTextTable = [&](const PairTables::Text& tx, int pa, int a, std::int64_t* out) {
-        const size_t vw = static_cast<size_t>(tx.values) + 1;
-        for (int pb = 1; pb <= B; ++pb) {
-            for (int b = 1; b <= tx.values; ++b) {
-                std::int64_t d = tx.total;
-                if (a != b) {
-                    if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
-                    d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
-                }
-                out[pb * vw + b] = roundToInt(tx.w * static_cast<double>(d));
-            }
-        }
-    };
     // Kept from round to round: fresh tables of this size would cost page faults every round.
     if (textTables_.size() < nt) textTables_.resize(nt);
     std::vector<const std::int64_t*> textTables(nt, nullptr);
@@ -952,7 +977,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         if (table.size() < cells * cells) table.resize(cells * cells);
         for (int pa = 1; pa <= B; ++pa)
             for (int a = 1; a <= tx.values; ++a)
-                fillTextTable(tx, pa, a, table.data() + (pa * (tx.values + 1) + a) * cells);
+                fillTextRow(tx, B, false, pa, a, table.data() + (pa * (tx.values + 1) + a) * cells);
         textTables[ti] = table.data();
     }
     std::vector<std::vector<int>> members(width);
@@ -994,11 +1019,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             if (ns == 0) std::fill(row.begin() + i + 1, row.end(), 0);
             for (size_t si = 0; si < ns; ++si) {
                 const auto& sc = t.scores[si];
-                const Column& c = cols[si];
-                const ScoreColumn col{c.v.data(), c.sum.data(), c.cnt.data(), c.cntPositive.data(),
-                                      c.outline.data(), pos64.data()};
-                const ScoreRow own =
-                    scoreRow(sc, pa, c.sum[i], c.v[i], c.cnt[i], c.cntPositive[i] != 0, c.layers[i]);
+                const ScoreColumns& c = cols[si];
+                const ScoreColumn col = c.column(pos64.data());
+                const ScoreRow own = rowFigures(sc, B, pa, c, i, CostKind::Grade);
                 if (si == 0)
                     storeScoreTerms(i + 1, m, col, own, allCounted[si], row.data());
                 else
@@ -1020,7 +1043,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                     table = textTables[ti] + (pa * vw + a) * (width * vw);
                 } else {
                     textTerms[ti].assign(width * vw, 0);
-                    fillTextTable(tx, pa, a, textTerms[ti].data());
+                    fillTextRow(tx, B, false, pa, a, textTerms[ti].data());
                     table = textTerms[ti].data();
                 }
                 if (ti < 2 && nt <= 2)
@@ -1351,12 +1374,52 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     gpCost.resize(static_cast<size_t>(total));
     MinTally tally;
     std::int64_t idx = 0;
-    for (int i = 0; i < n1; ++i) {
-        for (int i2 = n1; i2 < m; ++i2) {
-            const std::int64_t c = t.cost(i, i2);
-            gpCost[static_cast<size_t>(idx)] = c;
-            tally.add(c, idx);
-            ++idx;
+    // A row per layer student against every candidate, costed as the whole-grade search costs its
+    // rows: the score terms in plain loops, the text terms from a table per class and value. Plain
+    // pair by pair where a text value lies outside its list.
+    const size_t ns = t.scores.size(), nt = t.texts.size();
+    const size_t width = static_cast<size_t>(t.B) + 1;
+    bool tablesFit = true;
+    std::vector<std::vector<int>> textIndex(nt, std::vector<int>(static_cast<size_t>(m)));
+    for (size_t ti = 0; ti < nt; ++ti) {
+        const int values = t.texts[ti].values;
+        for (int i = 0; i < m; ++i) {
+            const int b = t.tv[i * nt + ti];
+            if (b < 1 || b > values) tablesFit = false;
+            textIndex[ti][i] = t.pos[i] * (values + 1) + b;
+        }
+    }
+    if (tablesFit) {
+        std::vector<ScoreColumns> cols;
+        std::vector<std::int64_t> pos64;
+        std::vector<char> allCounted;
+        buildScoreColumns(t, cols, pos64, allCounted);
+        std::vector<std::int64_t> row(static_cast<size_t>(m)), textRow;
+        for (int i = 0; i < n1; ++i) {
+            const int pa = t.pos[i];
+            std::fill(row.begin() + n1, row.end(), 0);
+            for (size_t si = 0; si < ns; ++si)
+                addScoreTerms(n1, m, cols[si].column(pos64.data()),
+                              rowFigures(t.scores[si], t.B, pa, cols[si], i, CostKind::Line), allCounted[si],
+                              row.data());
+            for (size_t ti = 0; ti < nt; ++ti) {
+                const auto& tx = t.texts[ti];
+                textRow.assign(width * (static_cast<size_t>(tx.values) + 1), 0);
+                fillTextRow(tx, t.B, true, pa, t.tv[i * nt + ti], textRow.data());
+                addTableTerms(n1, m, textIndex[ti].data(), textRow.data(), row.data());
+            }
+            for (int i2 = n1; i2 < m; ++i2, ++idx) {
+                gpCost[static_cast<size_t>(idx)] = row[i2];
+                tally.add(row[i2], idx);
+            }
+        }
+    } else {
+        for (int i = 0; i < n1; ++i) {
+            for (int i2 = n1; i2 < m; ++i2, ++idx) {
+                const std::int64_t c = t.cost(i, i2);
+                gpCost[static_cast<size_t>(idx)] = c;
+                tally.add(c, idx);
+            }
         }
     }
     std::int64_t winner = tally.first;
