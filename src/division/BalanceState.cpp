@@ -813,10 +813,10 @@ struct ScoreColumns {
 };
 
 // The columns of every score item of t's students, their class positions, and per item whether
-// every class has a score of it.
+// every class has a score of it. With order given, column j holds the student at place order[j].
 template <class Tables>
 void buildScoreColumns(const Tables& t, std::vector<ScoreColumns>& cols, std::vector<std::int64_t>& pos64,
-                       std::vector<char>& allCounted) {
+                       std::vector<char>& allCounted, const std::vector<int>* order = nullptr) {
     const size_t ns = t.scores.size();
     const int m = static_cast<int>(t.stu.size());
     cols.resize(ns);
@@ -830,17 +830,19 @@ void buildScoreColumns(const Tables& t, std::vector<ScoreColumns>& cols, std::ve
         c.layers.resize(m);
         c.outline.resize(m);
         for (int i = 0; i < m; ++i) {
-            const int p = t.pos[i];
-            c.v[i] = t.sv[i * ns + si];
+            const int from = order ? (*order)[i] : i;
+            const int p = t.pos[from];
+            c.v[i] = t.sv[from * ns + si];
             c.sum[i] = sc.sum[p];
             c.cnt[i] = sc.cnt[p] > 0 ? sc.cnt[p] : 1;
             c.cntPositive[i] = sc.cnt[p] > 0 ? 1 : 0;
-            const std::int64_t l = t.sl[i * ns + si];
+            const std::int64_t l = t.sl[from * ns + si];
             c.layers[i] = l;
             c.outline[i] = (~l & sc.arrive[p] & 7) | ((l & sc.leave[p] & 7) << 3);
         }
     }
-    pos64.assign(t.pos.begin(), t.pos.end());
+    pos64.resize(m);
+    for (int i = 0; i < m; ++i) pos64[i] = t.pos[order ? (*order)[i] : i];
     allCounted.assign(ns, 1);
     for (size_t si = 0; si < ns; ++si)
         for (int k = 1; k <= t.B; ++k)
@@ -1272,7 +1274,92 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
     };
     std::atomic<std::int64_t> bestSoFar{std::numeric_limits<std::int64_t>::max()};
     std::atomic<size_t> nextPair{0};
+    // A thread's cheapest so far takes in `count` pairs of cost c, the first of them (i1, i2).
+    auto note = [&](Found& mine, std::int64_t c, std::int64_t count, int i1, int i2) {
+        if (c < mine.min) {
+            mine = {c, count, i1, i2};
+            std::int64_t cur = bestSoFar.load();
+            while (c < cur && !bestSoFar.compare_exchange_weak(cur, c)) {
+            }
+        } else if (c == mine.min) {
+            mine.count += count;
+        }
+    };
+    // Where every text value lies in its list, a class pair's pairs are costed a row at a time
+    // with the whole-grade search's loops, over columns in class order so that a class is one
+    // stretch of them; the text terms come from a small table per class pair and pair of values.
+    bool valuesFit = true;
+    for (size_t ti = 0; ti < nt; ++ti)
+        for (int i = 0; i < m; ++i)
+            if (t.tv[i * nt + ti] < 1 || t.tv[i * nt + ti] > t.texts[ti].values) valuesFit = false;
+    std::vector<int> byClass, classStart(width + 1, 0);
+    std::vector<ScoreColumns> cols;
+    std::vector<std::int64_t> pos64;
+    std::vector<char> allCounted;
+    std::vector<std::vector<int>> textValue(nt);
+    if (valuesFit) {
+        for (int p = 1; p <= B; ++p) {
+            classStart[p] = static_cast<int>(byClass.size());
+            byClass.insert(byClass.end(), members[p].begin(), members[p].end());
+        }
+        classStart[B + 1] = m;
+        buildScoreColumns(t, cols, pos64, allCounted, &byClass);
+        for (size_t ti = 0; ti < nt; ++ti) {
+            textValue[ti].resize(m);
+            for (int j = 0; j < m; ++j) textValue[ti][j] = t.tv[byClass[j] * nt + ti];
+        }
+    }
+    auto searchRows = [&](Found& mine) {
+        std::vector<std::int64_t> row(static_cast<size_t>(m));
+        std::vector<std::vector<std::int64_t>> textTerms(nt);
+        for (;;) {
+            const size_t k = nextPair.fetch_add(1);
+            if (k >= classPairs.size()) return;
+            const ClassPair& cp = classPairs[k];
+            if (cp.bound > bestSoFar.load(std::memory_order_relaxed)) return;  // sorted: the rest is worse
+            const int p = cp.p, q = cp.q, from = classStart[q], to = classStart[q + 1];
+            for (size_t ti = 0; ti < nt; ++ti) {
+                const auto& tx = t.texts[ti];
+                const size_t vw = static_cast<size_t>(tx.values) + 1;
+                textTerms[ti].assign(vw * vw, 0);
+                for (int a = 1; a <= tx.values; ++a) {
+                    for (int b = 1; b <= tx.values; ++b) {
+                        std::int64_t d = tx.total;
+                        if (a != b)
+                            d += tx.down[p * vw + a] + tx.up[q * vw + a] + tx.up[p * vw + b] + tx.down[q * vw + b];
+                        textTerms[ti][a * vw + b] = roundToInt(tx.w * static_cast<double>(d));
+                    }
+                }
+            }
+            for (int j1 = classStart[p]; j1 < classStart[p + 1]; ++j1) {
+                if (cp.bound > bestSoFar.load(std::memory_order_relaxed)) break;
+                std::fill(row.begin() + from, row.begin() + to, 0);
+                for (size_t si = 0; si < ns; ++si)
+                    addScoreTerms(from, to, cols[si].column(pos64.data()),
+                                  rowFigures(t.scores[si], B, p, cols[si], j1, CostKind::Grade), allCounted[si],
+                                  row.data());
+                for (size_t ti = 0; ti < nt; ++ti) {
+                    const size_t vw = static_cast<size_t>(t.texts[ti].values) + 1;
+                    addTableTerms(from, to, textValue[ti].data(), textTerms[ti].data() + textValue[ti][j1] * vw,
+                                  row.data());
+                }
+                std::int64_t least = std::numeric_limits<std::int64_t>::max(), count = 0;
+                int at = from;
+                for (int j2 = from; j2 < to; ++j2) {
+                    if (row[j2] < least) {
+                        least = row[j2];
+                        count = 1;
+                        at = j2;
+                    } else if (row[j2] == least) {
+                        ++count;
+                    }
+                }
+                if (count > 0) note(mine, least, count, byClass[j1], byClass[at]);
+            }
+        }
+    };
     auto search = [&](Found& found) {
+        if (valuesFit) return searchRows(found);
         for (;;) {
             const size_t k = nextPair.fetch_add(1);
             if (k >= classPairs.size()) return;
