@@ -307,7 +307,6 @@ void BalanceState::getStuVar(int jiId) {
     jiBottom10.assign(static_cast<size_t>(F) + 1, 0);
     valueMax = 0;
     jiLoaded_ = jiId;
-    lastRoundTied_ = false;
     buildItems();
     if (S <= 0 || jiId <= 0 || jiId > ws_.jiMax) return;
 
@@ -1249,18 +1248,6 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         fillNoCandidate();
         return;
     }
-    // Once equally cheap pairs turn up, they tend to in the following rounds too, and then every
-    // pair is costed for the tie rule anyway: do that at once, it finds the cheapest as well.
-    if (lastRoundTied_) {
-        std::int64_t minCost = 0, ties = 0;
-        const std::int64_t code = allPairsWinner(t, enough, minCost, ties);
-        lastRoundTied_ = ties > 1;
-        if (code < 0)
-            setSingleBest(minCost, 0, 0);
-        else
-            setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
-        return;
-    }
     std::stable_sort(classPairs.begin(), classPairs.end(),
                      [](const ClassPair& x, const ClassPair& y) { return x.bound < y.bound; });
 
@@ -1400,7 +1387,6 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         else if (other.min == found.min)
             found.count += other.count;
     }
-    lastRoundTied_ = found.count > 1;
     if (found.count == 1) {
         const int a = t.stu[found.i1], b = t.stu[found.i2];
         setSingleBest(found.min, std::min(a, b), std::max(a, b));

@@ -132,7 +132,6 @@ private:
     BigVector<int> orderBuf_;
     std::unique_ptr<PairTables> gradeTables_;  // the whole-grade search's, kept from round to round
     std::vector<std::vector<std::int64_t>> textTables_;  // the text terms of the whole-grade search
-    bool lastRoundTied_ = false;  // the last whole-grade search found several equally cheap pairs
 };
 
 }  // namespace qhfb
