@@ -884,7 +884,8 @@ ScoreRow rowFigures(const Score& sc, int B, int pa, const ScoreColumns& c, int i
 }
 
 // The text term of a student of class pa and value a against each class pb and value b, into
-// out[pb * (values + 1) + b]; the same arithmetic as the single-pair cost of that kind.
+// out[b * (B + 1) + pb] (a value's classes side by side, for loops over classes); the same
+// arithmetic as the single-pair cost of that kind.
 template <class Text>
 void fillTextRow(const Text& tx, int B, bool line, int pa, int a, std::int64_t* out) {
     const size_t vw = static_cast<size_t>(tx.values) + 1;
@@ -895,7 +896,7 @@ void fillTextRow(const Text& tx, int B, bool line, int pa, int a, std::int64_t* 
                 if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
                 d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
             }
-            out[pb * vw + b] = line ? roundToInt(tx.w * static_cast<double>(d) * 10.0)
+            out[b * (B + 1) + pb] = line ? roundToInt(tx.w * static_cast<double>(d) * 10.0)
                                     : roundToInt(tx.w * static_cast<double>(d));
         }
     }
@@ -964,7 +965,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         for (int i = 0; i < m; ++i) {
             const int b = t.tv[i * nt + ti];
             if (b < 1 || b > values) tablesFit = false;
-            textIndex[ti][i] = t.pos[i] * (values + 1) + b;
+            textIndex[ti][i] = b * static_cast<int>(width) + t.pos[i];
         }
     }
     // Kept from round to round: fresh tables of this size would cost page faults every round.
@@ -990,7 +991,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         if (width * w0 * w1 <= (size_t{1} << 16)) {
             pairIndex.resize(m);
             for (int i = 0; i < m; ++i)
-                pairIndex[i] = static_cast<int>((t.pos[i] * w0 + t.tv[i * nt]) * w1 + t.tv[i * nt + 1]);
+                pairIndex[i] = static_cast<int>((t.tv[i * nt] * w1 + t.tv[i * nt + 1]) * width + t.pos[i]);
         }
     }
     // Costs are kept in 32 bits when they all fit, which halves what the tie rule passes over.
@@ -1057,10 +1058,13 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 inlineIndex = textIndex[0].data();
             } else if (nt == 2 && !pairIndex.empty()) {
                 const int w0 = t.texts[0].values + 1, w1 = t.texts[1].values + 1;
-                for (int pb = 1; pb <= B; ++pb)
-                    for (int a = 1; a < w0; ++a)
-                        for (int b = 1; b < w1; ++b)
-                            pairTable[(pb * w0 + a) * w1 + b] = tables[0][pb * w0 + a] + tables[1][pb * w1 + b];
+                for (int a = 1; a < w0; ++a) {
+                    for (int b = 1; b < w1; ++b) {
+                        std::int64_t* out = pairTable.data() + (a * w1 + b) * width;
+                        const std::int64_t *first = tables[0] + a * width, *second = tables[1] + b * width;
+                        for (int pb = 1; pb <= B; ++pb) out[pb] = first[pb] + second[pb];
+                    }
+                }
                 inlineTable = pairTable.data();
                 inlineIndex = pairIndex.data();
             } else if (nt == 2) {
@@ -1459,7 +1463,7 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
         for (int i = 0; i < m; ++i) {
             const int b = t.tv[i * nt + ti];
             if (b < 1 || b > values) tablesFit = false;
-            textIndex[ti][i] = t.pos[i] * (values + 1) + b;
+            textIndex[ti][i] = b * static_cast<int>(width) + t.pos[i];
         }
     }
     if (tablesFit) {
