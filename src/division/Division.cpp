@@ -4,9 +4,6 @@
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
-#include <chrono>
-#include <cstdio>
-static double qnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 namespace qhfb {
 
@@ -55,7 +52,6 @@ GradeOutcome Division::fenbanJi(int jiId) {
     const int B = ws_.jiBanNum[j];
     const QString& gradeName = ws_.jiName[j];
     BalanceState& st = state_;
-    const double T0=qnow();
     st.showHook = hooks.showName;
     Transaction tx(db_);
 
@@ -261,7 +257,6 @@ GradeOutcome Division::fenbanJi(int jiId) {
     }
     widen(57);
 
-    const double T4=qnow();
     // Stage 5: no class holds more than its share of any score layer, as far as swaps allow.
     {
         const int start = random_.draw(B);
@@ -292,12 +287,11 @@ GradeOutcome Division::fenbanJi(int jiId) {
     widen(114);
     st.getJiSum(j);
 
-    const double T5=qnow(); int rounds=0;
     // Stage 6: swap the best pair while the best achievable cost keeps falling.
     {
         std::int64_t previous = -1;
         for (int round = 0; round < st.jiSum[1]; ++round) {
-            st.getGP(j, previous); ++rounds;
+            st.getGP(j, previous);
             const Candidate b = st.best();
             if (previous != -1 && b.cost >= previous) break;
             if (b.stu1 == 0) break;
@@ -307,7 +301,6 @@ GradeOutcome Division::fenbanJi(int jiId) {
     }
     widen(114);
 
-    const double T6=qnow();
     // Stage 7: write the classes back and clear the hand-move marks of the grade.
     for (int s = 1; s <= ws_.stuMax; ++s) {
         const int c = st.stuBan[s];
@@ -318,7 +311,6 @@ GradeOutcome Division::fenbanJi(int jiId) {
              {gradeName});
     tx.commit();
     widen(114);
-    const double T7=qnow(); fprintf(stderr,"pre %.4f st5 %.4f st6 %.4f (%d rounds) st7 %.4f\n",T4-T0,T5-T4,T6-T5,rounds,T7-T6);
     return GradeOutcome::Divided;
 }
 
