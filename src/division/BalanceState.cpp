@@ -902,6 +902,53 @@ void fillTextRow(const Text& tx, int B, bool line, int pa, int a, std::int64_t* 
     }
 }
 
+// Every row (pa, a) of a text item's whole-grade table, row (pa, a) at out + (pa * vw + a) * cells
+// (vw = values + 1, cells = (B + 1) * vw), each as fillTextRow writes it; the same figures, made
+// with loops over the classes that the compiler vectorises.
+template <class Text>
+__attribute__((optimize("O3"))) void fillTextTable(const Text& tx, int B, std::int64_t* out) {
+    const size_t vw = static_cast<size_t>(tx.values) + 1, width = static_cast<size_t>(B) + 1;
+    const size_t cells = width * vw;
+    // The changes of each class, value by value with the classes side by side.
+    std::vector<std::int64_t> upByValue(vw * width), downByValue(vw * width);
+    for (size_t pb = 1; pb < width; ++pb) {
+        for (size_t v = 1; v < vw; ++v) {
+            upByValue[v * width + pb] = tx.up[pb * vw + v];
+            downByValue[v * width + pb] = tx.down[pb * vw + v];
+        }
+    }
+    const double w = tx.w;
+    for (int pa = 1; pa <= B; ++pa) {
+        for (int a = 1; a <= tx.values; ++a) {
+            std::int64_t* row = out + (pa * vw + a) * cells;
+            for (int b = 1; b <= tx.values; ++b) {
+                std::int64_t* o = row + b * width;
+                if (a == b) {
+                    std::fill(o + 1, o + width, roundToInt(w * static_cast<double>(tx.total)));
+                    continue;
+                }
+                const std::int64_t base = tx.total + tx.down[pa * vw + a] + tx.up[pa * vw + b];
+                const std::int64_t* __restrict upA = upByValue.data() + a * width;
+                const std::int64_t* __restrict downB = downByValue.data() + b * width;
+                // Rounded to nearest, halves to even, by adding 2^52, as roundToInt does for
+                // 0 <= x < 2^52; a row with any other figure is made again the plain way.
+                bool plain = false;
+                for (size_t pb = 1; pb < width; ++pb) {
+                    const double x = w * static_cast<double>(base + upA[pb] + downB[pb]);
+                    plain |= !(x >= 0 && x < kShift52);
+                    const double y = x + kShift52;
+                    std::int64_t bits;
+                    std::memcpy(&bits, &y, sizeof bits);
+                    o[pb] = bits - kShift52Bits;
+                }
+                if (plain)
+                    for (size_t pb = 1; pb < width; ++pb)
+                        o[pb] = roundToInt(w * static_cast<double>(base + upA[pb] + downB[pb]));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
@@ -977,9 +1024,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         if (cells * cells > (size_t{1} << 22)) continue;
         std::vector<std::int64_t>& table = textTables_[ti];
         if (table.size() < cells * cells) table.resize(cells * cells);
-        for (int pa = 1; pa <= B; ++pa)
-            for (int a = 1; a <= tx.values; ++a)
-                fillTextRow(tx, B, false, pa, a, table.data() + (pa * (tx.values + 1) + a) * cells);
+        fillTextTable(tx, B, table.data());
         textTables[ti] = table.data();
     }
     std::vector<std::vector<int>> members(width);
