@@ -158,6 +158,7 @@ GradeOutcome Division::fenbanJi(int jiId) {
                 direction = 1;
             }
         };
+        Query setOrderAndClass = db_.query(QStringLiteral("update stu set orderId=?, banId=? where stuId=?"));
         for (int e = 0; e < N; ++e) {
             if (e > 0) {
                 bool placed = false;
@@ -180,8 +181,7 @@ GradeOutcome Division::fenbanJi(int jiId) {
             }
             const int c = xuOrder[d];
             ++banPlaced[c];
-            db_.exec(QStringLiteral("update stu set orderId=?, banId=? where stuId=?"),
-                     {e + 1, ws_.jiBan[j][c], dealt[static_cast<size_t>(e)]});
+            setOrderAndClass.run({e + 1, ws_.jiBan[j][c], dealt[static_cast<size_t>(e)]});
             if (hooks.showName) hooks.showName();
         }
     }
@@ -302,10 +302,10 @@ GradeOutcome Division::fenbanJi(int jiId) {
     widen(114);
 
     // Stage 7: write the classes back and clear the hand-move marks of the grade.
+    Query setClass = db_.query(QStringLiteral("update stu set banId=? where stuId=?"));
     for (int s = 1; s <= ws_.stuMax; ++s) {
         const int c = st.stuBan[s];
-        if (c > 0 && c <= ws_.banMax && ws_.banJi[c] == j)
-            db_.exec(QStringLiteral("update stu set banId=? where stuId=?"), {c, s});
+        if (c > 0 && c <= ws_.banMax && ws_.banJi[c] == j) setClass.run({c, s});
     }
     db_.exec(QStringLiteral("update teshu set changed=0 where stuId in (select stuId from stu where 年级=?)"),
              {gradeName});

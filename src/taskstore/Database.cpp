@@ -199,6 +199,16 @@ bool Query::next() {
     fail(db_->db_, rc);
 }
 
+int Query::run(const QVariantList& values) {
+    if (!stmt_) throw DbError("statement moved away", SQLITE_MISUSE);
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    bindAll(db_->db_, stmt_, values);
+    while (next()) {
+    }
+    return sqlite3_changes(db_->db_);
+}
+
 int Query::columnCount() const { return sqlite3_column_count(stmt_); }
 
 QString Query::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }

@@ -80,6 +80,9 @@ public:
     Query& operator=(const Query&) = delete;
 
     bool next();
+    // Runs the statement again from its start with new values, to its end, and returns the number
+    // of changed rows: a write repeated in a loop is prepared once.
+    int run(const QVariantList& values);
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i) const;

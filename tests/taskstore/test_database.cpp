@@ -95,3 +95,16 @@ TEST(TaskDatabase, IsNumericFunction) {
         EXPECT_EQ(task.db().scalarInt(QStringLiteral("select isnumeric(?)"), {c.v}), c.expected)
             << c.v.toString().toStdString();
 }
+
+TEST(TaskDatabase, PreparedWriteRunsAgainWithEachRunsValuesOnly) {
+    test::TaskFixture task;
+    task.setItems({{QStringLiteral("语文"), 2, 1}});
+    const int a = task.addStudent(QStringLiteral("张三"), QStringLiteral("初一"), {900});
+    const int b = task.addStudent(QStringLiteral("李四"), QStringLiteral("初一"), {800});
+    Query setScore = task.db().query(QStringLiteral("update stu set 语文=? where stuId=?"));
+    EXPECT_EQ(setScore.run({700, a}), 1);
+    EXPECT_EQ(setScore.run({600, b}), 1);
+    EXPECT_EQ(setScore.run({500, 999}), 0);  // no such student
+    EXPECT_EQ(task.db().scalarInt(QStringLiteral("select 语文 from stu where stuId=?"), {a}), 700);
+    EXPECT_EQ(task.db().scalarInt(QStringLiteral("select 语文 from stu where stuId=?"), {b}), 600);
+}
