@@ -124,6 +124,35 @@ struct NextPass {
     std::int32_t pivot = 0;
 };
 
+// Looks for the rest-th (from 0) cost not below the pivot in whole vectors from `from` up, as long
+// as they end by `end`: returns its place, or -1 with `from` moved on and `rest` lowered past the
+// stops seen.
+__attribute__((target("avx512f,bmi2"))) int nthLeftWide(const std::int32_t* cost, int& from, int end, int& rest,
+                                                         std::int32_t pivot) {
+    const __m512i pv = _mm512_set1_epi32(pivot);
+    for (; from + 16 <= end; from += 16) {
+        const unsigned stops = _mm512_cmpge_epi32_mask(_mm512_loadu_si512(cost + from), pv);
+        const int n = __builtin_popcount(stops);
+        if (rest < n) return from + __builtin_ctz(_pdep_u32(1u << rest, stops));
+        rest -= n;
+    }
+    return -1;
+}
+// The same for the rest-th cost not above the pivot from `from` down, in vectors that stay above
+// `past`.
+__attribute__((target("avx512f,bmi2"))) int nthRightWide(const std::int32_t* cost, int& from, int past, int& rest,
+                                                          std::int32_t pivot) {
+    const __m512i pv = _mm512_set1_epi32(pivot);
+    for (; from - 16 >= past; from -= 16) {
+        // Places from-15..from; their stops are counted from the top.
+        const unsigned stops = _mm512_cmple_epi32_mask(_mm512_loadu_si512(cost + from - 15), pv);
+        const int n = __builtin_popcount(stops);
+        if (rest < n) return from - 15 + __builtin_ctz(_pdep_u32(1u << (n - 1 - rest), stops));
+        rest -= n;
+    }
+    return -1;
+}
+
 // Adds the costs at least and at most the pivot of from..to-1 to their blocks' counts.
 void countInto(const std::int32_t* cost, int from, int to, const NextPass& next, int* atLeast, int* atMost) {
     while (from < to) {
@@ -346,7 +375,14 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         const int b = static_cast<int>(std::upper_bound(leftBefore.begin(), leftBefore.end(), static_cast<int>(k)) -
                                        leftBefore.begin()) - 1;
         int rest = static_cast<int>(k) - leftBefore[b];
-        for (int p = blockStart[b];; ++p)
+        int p = blockStart[b];
+#if defined(__x86_64__)
+        // The stop lies in this block; whole vectors may read past the block, not past the range.
+        if constexpr (std::is_same_v<Cost, std::int32_t>)
+            if (hasAvx512())
+                if (const int at = nthLeftWide(cost, p, hi + 1, rest, pivot); at >= 0) return at;
+#endif
+        for (;; ++p)
             if (!(cost[p] < pivot) && rest-- == 0) return p;
     };
     auto rightStop = [&](size_t k) {
@@ -364,7 +400,13 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             b = first;
         }
         int rest = static_cast<int>(k) - rightAfter[b + 1];
-        for (int p = blockStart[b + 1] - 1;; --p)
+        int p = blockStart[b + 1] - 1;
+#if defined(__x86_64__)
+        if constexpr (std::is_same_v<Cost, std::int32_t>)
+            if (hasAvx512())
+                if (const int at = nthRightWide(cost, p, lo - 1, rest, pivot); at >= 0) return at;
+#endif
+        for (;; --p)
             if (!(pivot < cost[p]) && rest-- == 0) return p;
     };
     size_t swaps = 0, beyond = std::min(na, nb);

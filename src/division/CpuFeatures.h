@@ -5,7 +5,7 @@
 namespace qhfb {
 
 // Whether the processor runs the AVX-512 kernels of the whole-grade search (foundation and 128/256-bit
-// forms); asked once, on first use. QHFB_PLAIN_KERNELS=1 in the environment turns them off, so that
+// forms, with BMI2's bit deposit); asked once, on first use. QHFB_PLAIN_KERNELS=1 in the environment turns them off, so that
 // the tests run the plain kernels on such a processor too.
 inline bool hasAvx512() {
 #if defined(__x86_64__)
@@ -13,7 +13,8 @@ inline bool hasAvx512() {
         const char* plain = std::getenv("QHFB_PLAIN_KERNELS");
         if (plain && plain[0] == '1') return false;
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("bmi2");
     }();
     return has;
 #else
