@@ -848,9 +848,10 @@ void buildScoreColumns(const Tables& t, std::vector<ScoreColumns>& cols, std::ve
             if (t.scores[si].cnt[k] <= 0) allCounted[si] = 0;
 }
 
-// What student i (class pa) brings to its row of one score item.
+// What every row of class pa has in common for one score item: the other classes' extremes, the
+// weight and the penalty.
 template <class Score>
-ScoreRow rowFigures(const Score& sc, int B, int pa, const ScoreColumns& c, int i, CostKind kind) {
+ScoreRow classFigures(const Score& sc, int B, int pa, CostKind kind) {
     const double inf = std::numeric_limits<double>::infinity();
     // The first two of the three highest (lowest) classes other than the row's own.
     auto firstTwo = [&](bool highest, int& first, int& second) {
@@ -865,21 +866,38 @@ ScoreRow rowFigures(const Score& sc, int B, int pa, const ScoreColumns& c, int i
     int hi1, hi2, lo1, lo2;
     firstTwo(true, hi1, hi2);
     firstTwo(false, lo1, lo2);
-    const std::int64_t layers = c.layers[i];
-    ScoreRow r;
+    ScoreRow r{};
     r.hiClass = hi1;
     r.hiMain = hi1 ? sc.avg[hi1] : -inf;
     r.hiAlt = hi2 ? sc.avg[hi2] : -inf;
     r.loClass = lo1;
     r.loMain = lo1 ? sc.avg[lo1] : inf;
     r.loAlt = lo2 ? sc.avg[lo2] : inf;
+    r.w = sc.w;
+    r.penaltyLess1 = kind == CostKind::Grade ? 99 : 9;
+    return r;
+}
+
+// The figures of every class and score item, [si * (B + 1) + pa], made once for all the rows.
+template <class Tables>
+std::vector<ScoreRow> allClassFigures(const Tables& t, CostKind kind) {
+    const size_t width = static_cast<size_t>(t.B) + 1;
+    std::vector<ScoreRow> figures(t.scores.size() * width);
+    for (size_t si = 0; si < t.scores.size(); ++si)
+        for (int pa = 1; pa <= t.B; ++pa) figures[si * width + pa] = classFigures(t.scores[si], t.B, pa, kind);
+    return figures;
+}
+
+// What student i (class pa) brings to its row of one score item, over its class's figures.
+template <class Score>
+ScoreRow rowFigures(const Score& sc, const ScoreRow& ofClass, int pa, const ScoreColumns& c, int i) {
+    ScoreRow r = ofClass;
+    const std::int64_t layers = c.layers[i];
     r.sumA = c.sum[i];
     r.v1 = c.v[i];
     r.countA = c.cnt[i];
     r.countAPositive = c.cntPositive[i] != 0;
     r.outlineMask = (layers & sc.leave[pa] & 7) | ((~layers & sc.arrive[pa] & 7) << 3);
-    r.w = sc.w;
-    r.penaltyLess1 = kind == CostKind::Grade ? 99 : 9;
     return r;
 }
 
@@ -1000,6 +1018,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     std::vector<std::int64_t> pos64;
     std::vector<char> allCounted;
     buildScoreColumns(t, cols, pos64, allCounted);
+    const std::vector<ScoreRow> ofClass = allClassFigures(t, CostKind::Grade);
     const size_t ns = t.scores.size(), nt = t.texts.size();
     const int B = t.B;
     const size_t width = static_cast<size_t>(B) + 1;
@@ -1068,7 +1087,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 const auto& sc = t.scores[si];
                 const ScoreColumns& c = cols[si];
                 const ScoreColumn col = c.column(pos64.data());
-                const ScoreRow own = rowFigures(sc, B, pa, c, i, CostKind::Grade);
+                const ScoreRow own = rowFigures(sc, ofClass[si * width + pa], pa, c, i);
                 if (si == 0)
                     storeScoreTerms(i + 1, m, col, own, allCounted[si], row.data());
                 else
@@ -1332,6 +1351,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
     std::vector<ScoreColumns> cols;
     std::vector<std::int64_t> pos64;
     std::vector<char> allCounted;
+    std::vector<ScoreRow> ofClass;
     std::vector<std::vector<int>> textValue(nt);
     if (valuesFit) {
         for (int p = 1; p <= B; ++p) {
@@ -1340,6 +1360,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         }
         classStart[B + 1] = m;
         buildScoreColumns(t, cols, pos64, allCounted, &byClass);
+        ofClass = allClassFigures(t, CostKind::Grade);
         for (size_t ti = 0; ti < nt; ++ti) {
             textValue[ti].resize(m);
             for (int j = 0; j < m; ++j) textValue[ti][j] = t.tv[byClass[j] * nt + ti];
@@ -1372,7 +1393,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
                 std::fill(row.begin() + from, row.begin() + to, 0);
                 for (size_t si = 0; si < ns; ++si)
                     addScoreTerms(from, to, cols[si].column(pos64.data()),
-                                  rowFigures(t.scores[si], B, p, cols[si], j1, CostKind::Grade), allCounted[si],
+                                  rowFigures(t.scores[si], ofClass[si * width + p], p, cols[si], j1), allCounted[si],
                                   row.data());
                 for (size_t ti = 0; ti < nt; ++ti) {
                     const size_t vw = static_cast<size_t>(t.texts[ti].values) + 1;
@@ -1516,13 +1537,14 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
         std::vector<std::int64_t> pos64;
         std::vector<char> allCounted;
         buildScoreColumns(t, cols, pos64, allCounted);
+        const std::vector<ScoreRow> ofClass = allClassFigures(t, CostKind::Line);
         std::vector<std::int64_t> row(static_cast<size_t>(m)), textRow;
         for (int i = 0; i < n1; ++i) {
             const int pa = t.pos[i];
             std::fill(row.begin() + n1, row.end(), 0);
             for (size_t si = 0; si < ns; ++si)
                 addScoreTerms(n1, m, cols[si].column(pos64.data()),
-                              rowFigures(t.scores[si], t.B, pa, cols[si], i, CostKind::Line), allCounted[si],
+                              rowFigures(t.scores[si], ofClass[si * width + pa], pa, cols[si], i), allCounted[si],
                               row.data());
             for (size_t ti = 0; ti < nt; ++ti) {
                 const auto& tx = t.texts[ti];
