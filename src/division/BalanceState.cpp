@@ -727,6 +727,18 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
     for (int k = from; k < to; ++k) cost[k] += table[index[k]];
 }
 
+// Two text items' rows of the current student (first: values 1..w0-1, second: 1..w1-1, each a
+// value's classes 1..B side by side in rows of `width`) made into one table over both values, cell
+// (a * w1 + b) * width + pb.
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void combineTextRows(
+    int w0, int w1, int width, const std::int64_t* __restrict first, const std::int64_t* __restrict second,
+    std::int64_t* __restrict out) {
+    for (int a = 1; a < w0; ++a)
+        for (int b = 1; b < w1; ++b)
+            for (int pb = 1; pb < width; ++pb)
+                out[(a * w1 + b) * width + pb] = first[a * width + pb] + second[b * width + pb];
+}
+
 struct RowRange {
     std::int64_t min, max;
     std::int64_t pivot;   // the first pass's pivot
@@ -1122,13 +1134,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 inlineIndex = textIndex[0].data();
             } else if (nt == 2 && !pairIndex.empty()) {
                 const int w0 = t.texts[0].values + 1, w1 = t.texts[1].values + 1;
-                for (int a = 1; a < w0; ++a) {
-                    for (int b = 1; b < w1; ++b) {
-                        std::int64_t* out = pairTable.data() + (a * w1 + b) * width;
-                        const std::int64_t *first = tables[0] + a * width, *second = tables[1] + b * width;
-                        for (int pb = 1; pb <= B; ++pb) out[pb] = first[pb] + second[pb];
-                    }
-                }
+                combineTextRows(w0, w1, static_cast<int>(width), tables[0], tables[1], pairTable.data());
                 inlineTable = pairTable.data();
                 inlineIndex = pairIndex.data();
             } else if (nt == 2) {
