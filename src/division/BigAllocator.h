@@ -13,7 +13,7 @@ namespace qhfb {
 
 // An allocator for the swap search's long lists (every pair's cost, the tie rule's order). Fresh
 // memory is handed out a page at a time on first touch, and on some systems each 4 KB page costs
-// as much as costing a thousand pairs; on Linux these lists are therefore mapped in 2 MB pages
+// as much as costing thousands of pairs; on Linux these lists are therefore mapped in 2 MB pages
 // where the system allows it. Short lists come from the ordinary heap.
 template <class T>
 struct BigAllocator {
