@@ -932,6 +932,27 @@ void fillTextRow(const Text& tx, int B, bool line, int pa, int a, std::int64_t* 
     }
 }
 
+// Whether every student's text values lie in their lists, as the text tables need.
+template <class Tables>
+bool textValuesFit(const Tables& t) {
+    const size_t nt = t.texts.size();
+    for (size_t ti = 0; ti < nt; ++ti)
+        for (size_t i = 0; i < t.stu.size(); ++i)
+            if (t.tv[i * nt + ti] < 1 || t.tv[i * nt + ti] > t.texts[ti].values) return false;
+    return true;
+}
+
+// Each student's cell in the text tables, per text item: its value's row and its class's column,
+// b * (B + 1) + pb, as fillTextRow lays them out.
+template <class Tables>
+std::vector<std::vector<int>> textCells(const Tables& t) {
+    const size_t nt = t.texts.size(), m = t.stu.size();
+    std::vector<std::vector<int>> cells(nt, std::vector<int>(m));
+    for (size_t ti = 0; ti < nt; ++ti)
+        for (size_t i = 0; i < m; ++i) cells[ti][i] = t.tv[i * nt + ti] * (t.B + 1) + t.pos[i];
+    return cells;
+}
+
 // Every row (pa, a) of a text item's whole-grade table, row (pa, a) at out + (pa * vw + a) * cells
 // (vw = values + 1, cells = (B + 1) * vw), each as fillTextRow writes it; the same figures, made
 // with loops over the classes that the compiler vectorises.
@@ -1034,18 +1055,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     const size_t ns = t.scores.size(), nt = t.texts.size();
     const int B = t.B;
     const size_t width = static_cast<size_t>(B) + 1;
-    // Every student carries a value of the list in use; the table cell of its class and value.
-    std::vector<std::vector<int>> textIndex(nt);
-    bool tablesFit = true;
-    for (size_t ti = 0; ti < nt; ++ti) {
-        const int values = t.texts[ti].values;
-        textIndex[ti].resize(m);
-        for (int i = 0; i < m; ++i) {
-            const int b = t.tv[i * nt + ti];
-            if (b < 1 || b > values) tablesFit = false;
-            textIndex[ti][i] = b * static_cast<int>(width) + t.pos[i];
-        }
-    }
+    const bool tablesFit = textValuesFit(t);
+    const std::vector<std::vector<int>> textIndex = textCells(t);
     // Kept from round to round: fresh tables of this size would cost page faults every round.
     if (textTables_.size() < nt) textTables_.resize(nt);
     std::vector<const std::int64_t*> textTables(nt, nullptr);
@@ -1349,10 +1360,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
     // Where every text value lies in its list, a class pair's pairs are costed a row at a time
     // with the whole-grade search's loops, over columns in class order so that a class is one
     // stretch of them; the text terms come from a small table per class pair and pair of values.
-    bool valuesFit = true;
-    for (size_t ti = 0; ti < nt; ++ti)
-        for (int i = 0; i < m; ++i)
-            if (t.tv[i * nt + ti] < 1 || t.tv[i * nt + ti] > t.texts[ti].values) valuesFit = false;
+    const bool valuesFit = textValuesFit(t);
     std::vector<int> byClass, classStart(width + 1, 0);
     std::vector<ScoreColumns> cols;
     std::vector<std::int64_t> pos64;
@@ -1528,17 +1536,8 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     // pair by pair where a text value lies outside its list.
     const size_t ns = t.scores.size(), nt = t.texts.size();
     const size_t width = static_cast<size_t>(t.B) + 1;
-    bool tablesFit = true;
-    std::vector<std::vector<int>> textIndex(nt, std::vector<int>(static_cast<size_t>(m)));
-    for (size_t ti = 0; ti < nt; ++ti) {
-        const int values = t.texts[ti].values;
-        for (int i = 0; i < m; ++i) {
-            const int b = t.tv[i * nt + ti];
-            if (b < 1 || b > values) tablesFit = false;
-            textIndex[ti][i] = b * static_cast<int>(width) + t.pos[i];
-        }
-    }
-    if (tablesFit) {
+    if (textValuesFit(t)) {
+        const std::vector<std::vector<int>> textIndex = textCells(t);
         std::vector<ScoreColumns> cols;
         std::vector<std::int64_t> pos64;
         std::vector<char> allCounted;
