@@ -913,23 +913,25 @@ ScoreRow rowFigures(const Score& sc, const ScoreRow& ofClass, int pa, const Scor
     return r;
 }
 
+// The text term of a student of class pa and value a against one of class pb and value b (b in
+// the list); the same arithmetic as the single-pair cost of that kind.
+template <class Text>
+std::int64_t textTerm(const Text& tx, bool line, int pa, int a, int pb, int b) {
+    const size_t vw = static_cast<size_t>(tx.values) + 1;
+    std::int64_t d = tx.total;
+    if (a != b) {
+        if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
+        d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
+    }
+    return line ? roundToInt(tx.w * static_cast<double>(d) * 10.0) : roundToInt(tx.w * static_cast<double>(d));
+}
+
 // The text term of a student of class pa and value a against each class pb and value b, into
-// out[b * (B + 1) + pb] (a value's classes side by side, for loops over classes); the same
-// arithmetic as the single-pair cost of that kind.
+// out[b * (B + 1) + pb] (a value's classes side by side, for loops over classes).
 template <class Text>
 void fillTextRow(const Text& tx, int B, bool line, int pa, int a, std::int64_t* out) {
-    const size_t vw = static_cast<size_t>(tx.values) + 1;
-    for (int pb = 1; pb <= B; ++pb) {
-        for (int b = 1; b <= tx.values; ++b) {
-            std::int64_t d = tx.total;
-            if (a != b) {
-                if (a >= 1 && a <= tx.values) d += tx.down[pa * vw + a] + tx.up[pb * vw + a];
-                d += tx.up[pa * vw + b] + tx.down[pb * vw + b];
-            }
-            out[b * (B + 1) + pb] = line ? roundToInt(tx.w * static_cast<double>(d) * 10.0)
-                                    : roundToInt(tx.w * static_cast<double>(d));
-        }
-    }
+    for (int pb = 1; pb <= B; ++pb)
+        for (int b = 1; b <= tx.values; ++b) out[b * (B + 1) + pb] = textTerm(tx, line, pa, a, pb, b);
 }
 
 // Whether every student's text values lie in their lists, as the text tables need.
@@ -1393,14 +1395,8 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
                 textTerms[ti].assign(vw * vw, 0);
-                for (int a = 1; a <= tx.values; ++a) {
-                    for (int b = 1; b <= tx.values; ++b) {
-                        std::int64_t d = tx.total;
-                        if (a != b)
-                            d += tx.down[p * vw + a] + tx.up[q * vw + a] + tx.up[p * vw + b] + tx.down[q * vw + b];
-                        textTerms[ti][a * vw + b] = roundToInt(tx.w * static_cast<double>(d));
-                    }
-                }
+                for (int a = 1; a <= tx.values; ++a)
+                    for (int b = 1; b <= tx.values; ++b) textTerms[ti][a * vw + b] = textTerm(tx, false, p, a, q, b);
             }
             for (int j1 = classStart[p]; j1 < classStart[p + 1]; ++j1) {
                 if (cp.bound > bestSoFar.load(std::memory_order_relaxed)) break;
