@@ -81,15 +81,28 @@ struct BalanceState::PairTables {
     std::vector<unsigned char> sl;  // layer bits, same index
     std::vector<int> tv;            // [i * texts + ti]
 
-    void addStudent(const BalanceState& st, int s) {
-        stu.push_back(s);
-        pos.push_back(st.ws_.banXu[st.stuBan[s]]);
-        for (const Score& sc : scores) {
-            const int v = st.stuVal[s][sc.f];
-            sv.push_back(v);
-            sl.push_back(static_cast<unsigned char>(layerBits(v, sc.top10, sc.top20, sc.bottom10)));
+    void addStudent(const BalanceState& st, int s) { addStudents(st, &s, 1); }
+    // The same for n students at once, written in place.
+    void addStudents(const BalanceState& st, const int* s, size_t n) {
+        const size_t ns = scores.size(), nt = texts.size(), at = stu.size();
+        stu.resize(at + n);
+        pos.resize(at + n);
+        sv.resize((at + n) * ns);
+        sl.resize((at + n) * ns);
+        tv.resize((at + n) * nt);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = at + k;
+            const int* values = st.stuVal[s[k]];
+            stu[i] = s[k];
+            pos[i] = st.ws_.banXu[st.stuBan[s[k]]];
+            for (size_t si = 0; si < ns; ++si) {
+                const Score& sc = scores[si];
+                const int v = values[sc.f];
+                sv[i * ns + si] = v;
+                sl[i * ns + si] = static_cast<unsigned char>(layerBits(v, sc.top10, sc.top20, sc.bottom10));
+            }
+            for (size_t ti = 0; ti < nt; ++ti) tv[i * nt + ti] = values[texts[ti].f];
         }
-        for (const Text& t : texts) tv.push_back(st.stuVal[s][t.f]);
     }
 
     // The score term of item si for the swap of stu[i1] (class position pa) and stu[i2] (pb): the
@@ -1089,7 +1102,20 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     // Stand-ins for an absent text item: a one-cell table of 0 and every student pointing at it.
     const std::vector<std::int64_t> zeroTable(1, 0);
     const std::vector<int> zeroIndex(static_cast<size_t>(m), 0);
-    auto work = [&](int i0, int i1, MinTally& tally, bool& wide) {
+    // A thread's working rows, made once per costing of every pair.
+    struct RowScratch {
+        std::vector<std::int64_t> row;
+        std::vector<std::vector<std::int64_t>> textTerms;
+        std::vector<std::int64_t> pairTable;
+    };
+    auto makeScratch = [&] {
+        RowScratch r;
+        r.row.resize(static_cast<size_t>(m));
+        r.textTerms.resize(nt);
+        if (!pairIndex.empty()) r.pairTable.assign(width * (t.texts[0].values + 1) * (t.texts[1].values + 1), 0);
+        return r;
+    };
+    auto work = [&](int i0, int i1, MinTally& tally, bool& wide, RowScratch& scratch) {
         if (!tablesFit) {
             for (int i = i0; i < i1; ++i) {
                 const std::int64_t from = offs[i];
@@ -1100,11 +1126,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             }
             return;
         }
-        std::vector<std::int64_t> row(static_cast<size_t>(m));
-        std::vector<std::vector<std::int64_t>> textTerms(nt);
-        std::vector<std::int64_t> pairTable;
-        if (!pairIndex.empty())
-            pairTable.assign(width * (t.texts[0].values + 1) * (t.texts[1].values + 1), 0);
+        std::vector<std::int64_t>& row = scratch.row;
+        std::vector<std::vector<std::int64_t>>& textTerms = scratch.textTerms;
+        std::vector<std::int64_t>& pairTable = scratch.pairTable;
         for (int i = i0; i < i1; ++i) {
             const int pa = t.pos[i];
             if (ns == 0) std::fill(row.begin() + i + 1, row.end(), 0);
@@ -1204,7 +1228,8 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         tally = MinTally();
         bool wide = false, otherWide = false;
         if (threads <= 1) {
-            work(0, m, tally, wide);
+            RowScratch scratch = makeScratch();
+            work(0, m, tally, wide, scratch);
         } else {
             // Both threads take runs of rows of about equal numbers of pairs as they come free: the
             // late rows are short, and their own work per row would leave one thread behind.
@@ -1218,8 +1243,9 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             runStart.push_back(m);
             std::atomic<size_t> nextRun{0};
             auto take = [&](MinTally& mine, bool& mineWide) {
+                RowScratch scratch = makeScratch();
                 for (size_t r; (r = nextRun.fetch_add(1)) + 1 < runStart.size();)
-                    work(runStart[r], runStart[r + 1], mine, mineWide);
+                    work(runStart[r], runStart[r + 1], mine, mineWide, scratch);
             };
             MinTally other;
             runBoth([&] { take(other, otherWide); }, [&] { take(tally, wide); });
@@ -1264,12 +1290,15 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
     PairTables& t = *gradeTables_;
     buildTables(t, jiId, false);
     int hookCalls = 0;
+    std::vector<int>& taking = gradeStudents_;
+    taking.clear();
     for (int s = 1; s <= ws_.stuMax; ++s) {
         const int c = stuBan[s];
         if (c <= 0 || c > ws_.banMax || ws_.banJi[c] != jiId) continue;
         ++hookCalls;
-        if (!stuFixed[s]) t.addStudent(*this, s);
+        if (!stuFixed[s]) taking.push_back(s);
     }
+    t.addStudents(*this, taking.data(), taking.size());
     if (showHook)
         for (int k = 0; k < hookCalls; ++k) showHook();
 
@@ -1282,13 +1311,16 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
     // of the other classes' averages, and it changes a text deviation by at least the cheapest
     // leaving and joining values present in the two classes.
     const size_t ns = t.scores.size(), nt = t.texts.size(), ni = ns + nt;
-    std::vector<std::vector<std::vector<char>>> present(
-        nt, std::vector<std::vector<char>>(static_cast<size_t>(B) + 1));
+    const size_t width = static_cast<size_t>(B) + 1;
+    // present[(ti * width + k) * vw + v]: class k has a student of value v in text item ti
+    // (vw: that item's values + 1).
+    size_t vwMax = 1;
+    for (const auto& tx : t.texts) vwMax = std::max(vwMax, static_cast<size_t>(tx.values) + 1);
+    std::vector<char> present(nt * width * vwMax, 0);
     for (size_t ti = 0; ti < nt; ++ti) {
-        for (int k = 1; k <= B; ++k) present[ti][k].assign(static_cast<size_t>(t.texts[ti].values) + 1, 0);
         for (int i = 0; i < m; ++i) {
             const int v = t.tv[i * nt + ti];
-            if (v >= 1 && v <= t.texts[ti].values) present[ti][t.pos[i]][v] = 1;
+            if (v >= 1 && v <= t.texts[ti].values) present[(ti * width + t.pos[i]) * vwMax + v] = 1;
         }
     }
     struct ClassPair {
@@ -1297,13 +1329,16 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         size_t rest;  // into `rests`
     };
     std::vector<ClassPair> classPairs;
+    classPairs.reserve(width * width / 2);
     std::vector<std::int64_t> rests;
-    const size_t width = static_cast<size_t>(B) + 1;
+    rests.reserve(width * width / 2 * (ni + 1));
     for (int p = 1; p <= B; ++p) {
         if (members[p].empty()) continue;
         for (int q = p + 1; q <= B; ++q) {
             if (members[q].empty()) continue;
-            std::vector<std::int64_t> lb(ni + 1, 0);
+            const size_t at = rests.size();
+            rests.resize(at + ni + 1, 0);
+            std::int64_t* lb = rests.data() + at;
             for (size_t si = 0; si < ns; ++si) {
                 const auto& sc = t.scores[si];
                 const double hi = sc.othersMax[p * width + q], lo = sc.othersMin[p * width + q];
@@ -1312,13 +1347,13 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
             for (size_t ti = 0; ti < nt; ++ti) {
                 const auto& tx = t.texts[ti];
                 const size_t vw = static_cast<size_t>(tx.values) + 1;
+                const char* inP = present.data() + (ti * width + p) * vwMax;
+                const char* inQ = present.data() + (ti * width + q) * vwMax;
                 std::int64_t leaveMin = std::numeric_limits<std::int64_t>::max();
                 std::int64_t joinMin = std::numeric_limits<std::int64_t>::max();
                 for (int v = 1; v <= tx.values; ++v) {
-                    if (present[ti][p][v])
-                        leaveMin = std::min(leaveMin, tx.down[p * vw + v] + tx.up[q * vw + v]);
-                    if (present[ti][q][v])
-                        joinMin = std::min(joinMin, tx.up[p * vw + v] + tx.down[q * vw + v]);
+                    if (inP[v]) leaveMin = std::min(leaveMin, tx.down[p * vw + v] + tx.up[q * vw + v]);
+                    if (inQ[v]) joinMin = std::min(joinMin, tx.up[p * vw + v] + tx.down[q * vw + v]);
                 }
                 std::int64_t d = tx.total;
                 if (leaveMin != std::numeric_limits<std::int64_t>::max() &&
@@ -1327,8 +1362,7 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
                 lb[ns + ti] = roundToInt(tx.w * static_cast<double>(d));
             }
             for (size_t k = ni; k-- > 0;) lb[k] += lb[k + 1];
-            classPairs.push_back({p, q, lb[0], rests.size()});
-            rests.insert(rests.end(), lb.begin(), lb.end());
+            classPairs.push_back({p, q, lb[0], at});
         }
     }
     if (classPairs.empty()) {

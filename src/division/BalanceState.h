@@ -132,6 +132,7 @@ private:
     BigVector<int> orderBuf_;
     std::unique_ptr<PairTables> gradeTables_;  // the whole-grade search's, kept from round to round
     std::vector<std::vector<std::int64_t>> textTables_;  // the text terms of the whole-grade search
+    std::vector<int> gradeStudents_;                     // the whole-grade search's students, kept likewise
 };
 
 }  // namespace qhfb
