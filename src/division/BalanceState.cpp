@@ -523,6 +523,29 @@ struct MinTally {
         }
     }
 };
+
+// The same, also keeping the places of the least cost while there are at most maxPlaces of them.
+struct LeastTally : MinTally {
+    std::int64_t maxPlaces = 0;
+    std::vector<int> places;
+    explicit LeastTally(std::int64_t most = 0) : maxPlaces(most) {}
+    void add(std::int64_t c, std::int64_t idx) {
+        if (c > min) return;
+        if (c < min) places.clear();
+        MinTally::add(c, idx);
+        if (count <= maxPlaces) places.push_back(static_cast<int>(idx));
+    }
+    void merge(const LeastTally& o) {
+        if (o.count == 0) return;
+        if (o.min < min) {
+            *this = o;
+        } else if (o.min == min) {
+            MinTally::merge(o);
+            places.insert(places.end(), o.places.begin(), o.places.end());
+        }
+    }
+    bool placesKept() const { return count <= maxPlaces; }
+};
 }  // namespace
 
 void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
@@ -1115,7 +1138,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         if (!pairIndex.empty()) r.pairTable.assign(width * (t.texts[0].values + 1) * (t.texts[1].values + 1), 0);
         return r;
     };
-    auto work = [&](int i0, int i1, MinTally& tally, bool& wide, RowScratch& scratch) {
+    auto work = [&](int i0, int i1, LeastTally& tally, bool& wide, RowScratch& scratch) {
         if (!tablesFit) {
             for (int i = i0; i < i1; ++i) {
                 const std::int64_t from = offs[i];
@@ -1223,9 +1246,12 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                       ? workers
                       : std::min(2, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     if (total < parallelFrom) threads = 1;
-    MinTally tally;
+    // Following the equally cheapest pairs through the tie rule's passes costs about as much per
+    // pair as carrying an order along costs per 256 entries of the list.
+    const std::int64_t mostFollowed = std::max<std::int64_t>(16, total / 256);
+    LeastTally tally(mostFollowed);
     auto costAll = [&] {
-        tally = MinTally();
+        tally = LeastTally(mostFollowed);
         bool wide = false, otherWide = false;
         if (threads <= 1) {
             RowScratch scratch = makeScratch();
@@ -1242,12 +1268,12 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
             }
             runStart.push_back(m);
             std::atomic<size_t> nextRun{0};
-            auto take = [&](MinTally& mine, bool& mineWide) {
+            auto take = [&](LeastTally& mine, bool& mineWide) {
                 RowScratch scratch = makeScratch();
                 for (size_t r; (r = nextRun.fetch_add(1)) + 1 < runStart.size();)
                     work(runStart[r], runStart[r + 1], mine, mineWide, scratch);
             };
-            MinTally other;
+            LeastTally other(mostFollowed);
             runBoth([&] { take(other, otherWide); }, [&] { take(tally, wide); });
             tally.merge(other);
         }
@@ -1277,9 +1303,14 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
     if (tally.count > 1) {
         // The rows are the blocks of the first pass, their stops counted as they were stored.
         const bool counted = narrow && costBuf32_[static_cast<size_t>(middle)] == firstPivot;
-        winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom,
-                                                counted ? &firstPass : nullptr)
-                        : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
+        // Few equally cheap pairs: those are followed through the passes, without an order.
+        if (narrow && tally.placesKept())
+            winner = quickSortFirstOfLeast(costBuf32_, tally.places, threads, kParallelPassFrom,
+                                           counted ? &firstPass : nullptr);
+        else
+            winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom,
+                                                    counted ? &firstPass : nullptr)
+                            : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
     const auto [i, i2] = pairAt(winner);
     return static_cast<std::int64_t>(i) * m + i2;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -185,6 +186,7 @@ __attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* or
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const bool moveOrder = order != nullptr;
+    const bool carry = moveOrder || fresh != nullptr;  // neither: only the costs move
     const __m512i nextPivot = _mm512_set1_epi32(next ? next->pivot : 0);
     // Vectors start on multiples of 16 from lo, so that none crosses a counting block.
     for (int base = lo + ((leftFirst - lo) & ~15); base <= leftLast; base += 16) {
@@ -199,7 +201,7 @@ __attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* or
             if (head > 0) {
                 for (int k = head; k < tail; ++k) {
                     values[k - head] = values[k];
-                    goesWith[k - head] = goesWith[k];
+                    if (carry) goesWith[k - head] = goesWith[k];
                 }
                 tail -= head;
                 head = 0;
@@ -212,27 +214,32 @@ __attribute__((target("avx512f"))) void exchangeWide(std::int32_t* cost, int* or
                     const __m512i r = _mm512_mask_permutexvar_epi32(ascending, 0xFFFF, reverse, ascending);
                     const __mmask16 taken = _mm512_cmple_epi32_mask(r, pv);
                     _mm512_storeu_si512(values + tail, _mm512_maskz_compress_epi32(taken, r));
-                    __m512i with = _mm512_sub_epi32(_mm512_set1_epi32(scan), lanes);
-                    if (moveOrder) {
-                        const __m512i orders = _mm512_loadu_si512(order + scan - 15);
-                        with = _mm512_mask_permutexvar_epi32(orders, 0xFFFF, reverse, orders);
+                    if (carry) {
+                        __m512i with = _mm512_sub_epi32(_mm512_set1_epi32(scan), lanes);
+                        if (moveOrder) {
+                            const __m512i orders = _mm512_loadu_si512(order + scan - 15);
+                            with = _mm512_mask_permutexvar_epi32(orders, 0xFFFF, reverse, orders);
+                        }
+                        _mm512_storeu_si512(goesWith + tail, _mm512_maskz_compress_epi32(taken, with));
                     }
-                    _mm512_storeu_si512(goesWith + tail, _mm512_maskz_compress_epi32(taken, with));
                     tail += __builtin_popcount(taken);
                     scan -= 16;
                 } else {
                     for (; scan >= rightLast; --scan) {
                         if (pivot < cost[scan]) continue;
                         values[tail] = cost[scan];
-                        goesWith[tail++] = moveOrder ? order[scan] : scan;
+                        if (carry) goesWith[tail] = moveOrder ? order[scan] : scan;
+                        ++tail;
                     }
                 }
             }
         }
         const __m512i in = _mm512_maskz_expand_epi32(stops, _mm512_loadu_si512(values + head));
         _mm512_mask_storeu_epi32(cost + base, stops, in);
-        const __m512i with = _mm512_maskz_expand_epi32(stops, _mm512_loadu_si512(goesWith + head));
-        _mm512_mask_storeu_epi32(moveOrder ? order + base : fresh + base, stops, with);
+        if (carry) {
+            const __m512i with = _mm512_maskz_expand_epi32(stops, _mm512_loadu_si512(goesWith + head));
+            _mm512_mask_storeu_epi32(moveOrder ? order + base : fresh + base, stops, with);
+        }
         head += need;
         if (next && base <= next->hi) {
             __mmask16 counted = inRange;
@@ -306,10 +313,13 @@ namespace {
 // k-th entries of both lists, and exchanges go on exactly as long as the left one is not past the
 // right one; between the two scanners nothing has moved yet, so each scanner stops at these places
 // only, or at the first place already exchanged, once the lists cross.
+//
+// With followed given, the entries at those places are followed instead of an order: each place
+// moves to where the pass takes its entry.
 template <class Cost, class FreshList = std::vector<int>>
 std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
                               FreshList* fresh, const FirstPassCounts* given = nullptr,
-                              FirstPassCounts* nextCounts = nullptr) {
+                              FirstPassCounts* nextCounts = nullptr, std::vector<int>* followed = nullptr) {
     if (nextCounts) nextCounts->blockStart.clear();
     const Cost pivot = cost[lo + (hi - lo) / 2];
     // Short ranges: the plain pass. Longer ones: stops gathered without branches, by two threads
@@ -322,6 +332,13 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             std::iota(fresh->begin() + lo, fresh->end(), lo);
             order = fresh->data();
         }
+        // Followed entries ride along as their numbers in an order of this range (-1 elsewhere).
+        std::vector<int> numbers;
+        if (followed) {
+            numbers.assign(static_cast<size_t>(hi - lo) + 1, -1);
+            for (size_t e = 0; e < followed->size(); ++e) numbers[(*followed)[e] - lo] = static_cast<int>(e);
+            order = numbers.data() - lo;
+        }
         int i = lo, j = hi;
         do {
             while (cost[i] < pivot) ++i;
@@ -333,6 +350,9 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
                 --j;
             }
         } while (i <= j);
+        if (followed)
+            for (int p = lo; p <= hi; ++p)
+                if (order[p] >= 0) (*followed)[order[p]] = p;
         return {i, j};
     }
     // Where each scanner stops follows from the costs alone: the left one at the places whose cost
@@ -434,6 +454,31 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
             endJ = nextRight >= ip ? nextRight : ip - 1;
         }
     }
+    if (followed) {
+        // Each followed place is exchanged with the stop of the same rank on the other side, or
+        // stays. Its ranks are counted in its block, before anything moves.
+        auto blockOf = [&](int y) {
+            return static_cast<int>(std::upper_bound(blockStart.begin(), blockStart.end(), y) - blockStart.begin()) - 1;
+        };
+        for (int& y : *followed) {
+            const int b = blockOf(y);
+            int before, unused;
+            if (!(cost[y] < pivot)) {
+                countIn(cost, blockStart[b], y, pivot, before, unused);
+                const size_t rank = static_cast<size_t>(leftBefore[b] + before);
+                if (rank < swaps) {
+                    y = rightStop(rank);
+                    continue;
+                }
+            }
+            if (!(pivot < cost[y])) {
+                int after;
+                countIn(cost, y + 1, blockStart[b + 1], pivot, unused, after);
+                const size_t rank = static_cast<size_t>(rightAfter[b + 1] + after);
+                if (rank < swaps) y = leftStop(rank);
+            }
+        }
+    }
     if (fresh) {
         const size_t needed = static_cast<size_t>(std::max({lo, lastLeft, endJ})) + 1;
         // Room to spare: the next round's list needs about as much, and every fresh block of this
@@ -451,7 +496,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     const size_t half = swaps / 2;
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<Cost, std::int32_t>) {
-        if (hasAvx512() && (order || fresh)) {
+        if (hasAvx512()) {
             // The next pass goes over lo..endJ; its stops are counted here when it is long.
             NextPass next;
             const bool counting = nextCounts && lo == 0 && endJ - lo >= kBranchlessFrom;
@@ -577,6 +622,47 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
 }
 
 namespace {
+// The quicksort's passes that hold index 0, following the entries at the places `least` (those of
+// the least cost, one of which ends at index 0); returns the number in least of the one that does.
+template <class Cost>
+int followLeast(BigVector<Cost>& cost, std::vector<int> least, int threads, int parallelFrom,
+                const FirstPassCounts* counts) {
+    std::vector<int> followed = least;
+    std::vector<int> numbers(least.size());
+    std::iota(numbers.begin(), numbers.end(), 0);
+    // Each pass counts the next one's stops as it writes its costs; the first one's may be given.
+    FirstPassCounts made[2];
+    const FirstPassCounts* given = counts;
+    int turn = 0;
+    int lo = 0, hi = static_cast<int>(cost.size()) - 1;
+    while (lo < hi) {
+        FirstPassCounts* next = &made[turn];
+        turn ^= 1;
+        const auto [i, j] = hoarePass(cost.data(), nullptr, lo, hi, threads, parallelFrom,
+                                      static_cast<std::vector<int>*>(nullptr),
+                                      given && !given->blockStart.empty() ? given : nullptr, next, &followed);
+        given = next;
+        if (0 <= j)
+            hi = j;
+        else if (i <= 0)
+            lo = i;
+        else
+            break;
+        // Entries that left the range are not followed further.
+        size_t kept = 0;
+        for (size_t e = 0; e < followed.size(); ++e) {
+            if (followed[e] < lo || followed[e] > hi) continue;
+            followed[kept] = followed[e];
+            numbers[kept++] = numbers[e];
+        }
+        followed.resize(kept);
+        numbers.resize(kept);
+    }
+    for (size_t e = 0; e < followed.size(); ++e)
+        if (followed[e] == 0) return numbers[e];
+    throw std::logic_error("quickSortFirstOfLeast: no entry of the least cost ends first");
+}
+
 template <class Cost>
 int firstOfFresh(BigVector<Cost>& cost, BigVector<int>& scratch, int threads, int parallelFrom,
                  const FirstPassCounts* counts = nullptr) {
@@ -601,6 +687,12 @@ int quickSortFirstOfFresh(BigVector<std::int64_t>& cost, BigVector<int>& scratch
 int quickSortFirstOfFresh(BigVector<std::int32_t>& cost, BigVector<int>& scratch, int threads,
                           int parallelFrom, const FirstPassCounts* counts) {
     return firstOfFresh(cost, scratch, threads, parallelFrom, counts);
+}
+
+int quickSortFirstOfLeast(BigVector<std::int32_t>& cost, const std::vector<int>& least, int threads,
+                          int parallelFrom, const FirstPassCounts* counts) {
+    if (cost.empty()) return -1;
+    return least[static_cast<size_t>(followLeast(cost, least, threads, parallelFrom, counts))];
 }
 
 }  // namespace qhfb

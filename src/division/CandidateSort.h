@@ -33,5 +33,10 @@ struct FirstPassCounts {
 // takes its stops from there instead of counting them again.
 int quickSortFirstOfFresh(BigVector<std::int32_t>& cost, BigVector<int>& scratch, int threads = 1,
                           int parallelFrom = 1 << 16, const FirstPassCounts* counts = nullptr);
+// The same without an order: least holds the places of every cost equal to the least (one of them
+// ends at index 0), and the one that does is followed through the passes. Cheaper than carrying an
+// order along while least is short.
+int quickSortFirstOfLeast(BigVector<std::int32_t>& cost, const std::vector<int>& least, int threads = 1,
+                          int parallelFrom = 1 << 16, const FirstPassCounts* counts = nullptr);
 
 }  // namespace qhfb

@@ -222,5 +222,17 @@ TEST(Balance, QuicksortFirstAgreesWithTheFullSort) {
             BigVector<std::int32_t> h(list.begin(), list.end());
             EXPECT_EQ(quickSortFirstOfFresh(h, scratch, threads, 0, &counts), oa[0]);
         }
+        // Following the entries of the least cost instead of carrying an order.
+        const std::int64_t least = *std::min_element(list.begin(), list.end());
+        std::vector<int> places;
+        for (size_t k = 0; k < list.size(); ++k)
+            if (list[k] == least) places.push_back(static_cast<int>(k));
+        for (int threads : {1, 2}) {
+            for (int parallelFrom : {1 << 16, 0}) {
+                BigVector<std::int32_t> h(list.begin(), list.end()), k(list.begin(), list.end());
+                EXPECT_EQ(quickSortFirstOfLeast(h, places, threads, parallelFrom), oa[0]);
+                EXPECT_EQ(quickSortFirstOfLeast(k, places, threads, parallelFrom, &counts), oa[0]);
+            }
+        }
     }
 }
