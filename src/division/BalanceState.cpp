@@ -1567,7 +1567,8 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     const int room = ceilShare(gradeCount, Bs);
     auto inLayer = [&](int v) { return topType <= 2 ? v >= line : v <= line; };
 
-    PairTables t;
+    if (!lineTables_) lineTables_ = std::make_unique<PairTables>();
+    PairTables& t = *lineTables_;
     buildTables(t, j, true);
     std::vector<int> firsts;
     for (int s = 1; s <= ws_.stuMax; ++s) {
@@ -1590,7 +1591,7 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
         return;
     }
     gpCost.resize(static_cast<size_t>(total));
-    MinTally tally;
+    LeastTally tally(std::max<std::int64_t>(16, total / 256));
     std::int64_t idx = 0;
     // A row per layer student against every candidate, costed as the whole-grade search costs its
     // rows: the score terms in plain loops, the text terms from a table per class and value. Plain
@@ -1634,9 +1635,18 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     }
     std::int64_t winner = tally.first;
     if (tally.count > 1) {
-        gpOrder.resize(static_cast<size_t>(total));
-        std::iota(gpOrder.begin(), gpOrder.end(), 0);
-        winner = quickSortFirst(gpCost, gpOrder);
+        // The tie rule over 32-bit costs where they all fit, following the cheapest while they are
+        // few, as the whole-grade search does.
+        const auto [lowest, highest] = std::minmax_element(gpCost.begin(), gpCost.end());
+        if (*lowest >= 0 && *highest <= std::numeric_limits<std::int32_t>::max()) {
+            lineCost32_.assign(gpCost.begin(), gpCost.end());
+            winner = tally.placesKept() ? quickSortFirstOfLeast(lineCost32_, tally.places)
+                                        : quickSortFirstOfFresh(lineCost32_, lineOrder_);
+        } else {
+            gpOrder.resize(static_cast<size_t>(total));
+            std::iota(gpOrder.begin(), gpOrder.end(), 0);
+            winner = quickSortFirst(gpCost, gpOrder);
+        }
     }
     const int i = static_cast<int>(winner / (m - n1));
     const int i2 = n1 + static_cast<int>(winner % (m - n1));

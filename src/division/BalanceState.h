@@ -133,6 +133,9 @@ private:
     std::unique_ptr<PairTables> gradeTables_;  // the whole-grade search's, kept from round to round
     std::vector<std::vector<std::int64_t>> textTables_;  // the text terms of the whole-grade search
     std::vector<int> gradeStudents_;                     // the whole-grade search's students, kept likewise
+    std::unique_ptr<PairTables> lineTables_;             // the layer swaps' tables, kept likewise
+    BigVector<std::int32_t> lineCost32_;                 // their costs for the tie rule, when they fit 32 bits
+    BigVector<int> lineOrder_;
 };
 
 }  // namespace qhfb
