@@ -775,6 +775,14 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
                 out[(a * w1 + b) * width + pb] = first[a * width + pb] + second[b * width + pb];
 }
 
+// The least of cost[from..to), or the largest value where that is empty.
+__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) std::int64_t leastOf(
+    const std::int64_t* cost, int from, int to) {
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (int k = from; k < to; ++k) least = cost[k] < least ? cost[k] : least;
+    return least;
+}
+
 struct RowRange {
     std::int64_t min, max;
     std::int64_t pivot;   // the first pass's pivot
@@ -1475,18 +1483,17 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
                     addTableTerms(from, to, textValue[ti].data(), textTerms[ti].data() + textValue[ti][j1] * vw,
                                   row.data());
                 }
-                std::int64_t least = std::numeric_limits<std::int64_t>::max(), count = 0;
-                int at = from;
+                // Most rows have nothing as cheap as this thread's cheapest: only their least is
+                // looked at, the count and the first place only where it matters.
+                const std::int64_t least = leastOf(row.data(), from, to);
+                if (from == to || least > mine.min) continue;
+                std::int64_t count = 0;
+                int at = -1;
                 for (int j2 = from; j2 < to; ++j2) {
-                    if (row[j2] < least) {
-                        least = row[j2];
-                        count = 1;
-                        at = j2;
-                    } else if (row[j2] == least) {
-                        ++count;
-                    }
+                    if (row[j2] != least) continue;
+                    if (count++ == 0) at = j2;
                 }
-                if (count > 0) note(mine, least, count, byClass[j1], byClass[at]);
+                note(mine, least, count, byClass[j1], byClass[at]);
             }
         }
     };
