@@ -81,8 +81,7 @@ struct BalanceState::PairTables {
     std::vector<unsigned char> sl;  // layer bits, same index
     std::vector<int> tv;            // [i * texts + ti]
 
-    void addStudent(const BalanceState& st, int s) { addStudents(st, &s, 1); }
-    // The same for n students at once, written in place.
+    // Adds n students, written in place.
     void addStudents(const BalanceState& st, const int* s, size_t n) {
         const size_t ns = scores.size(), nt = texts.size(), at = stu.size();
         stu.resize(at + n);
@@ -1577,20 +1576,21 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
     if (!lineTables_) lineTables_ = std::make_unique<PairTables>();
     PairTables& t = *lineTables_;
     buildTables(t, j, true);
-    std::vector<int> firsts;
+    std::vector<int> students;
     for (int s = 1; s <= ws_.stuMax; ++s) {
         if (stuBan[s] != frmBan || !inLayer(stuVal[s][f])) continue;
         if (showHook) showHook();
-        if (!stuFixed[s]) firsts.push_back(s);
+        if (!stuFixed[s]) students.push_back(s);
     }
-    for (int s : firsts) t.addStudent(*this, s);
-    const int n1 = static_cast<int>(firsts.size());
+    // The layer students first, then their candidate partners.
+    const int n1 = static_cast<int>(students.size());
     for (int s = 1; s <= ws_.stuMax && n1 > 0; ++s) {
         const int c = stuBan[s];
         if (c <= 0 || c > ws_.banMax || ws_.banJi[c] != j || c == frmBan || stuFixed[s]) continue;
         if (layer[c][f] >= room || inLayer(stuVal[s][f])) continue;
-        t.addStudent(*this, s);
+        students.push_back(s);
     }
+    t.addStudents(*this, students.data(), students.size());
     const int m = static_cast<int>(t.stu.size());
     const std::int64_t total = static_cast<std::int64_t>(n1) * (m - n1);
     if (total == 0) {
