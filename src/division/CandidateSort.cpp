@@ -592,6 +592,18 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     return {endI, endJ};
 }
 
+// After a pass that ended with the scanners at (i, j): narrows lo..hi to the part that holds index
+// 0, or returns false when index 0 is final already.
+inline bool keepFirstPart(int i, int j, int& lo, int& hi) {
+    if (0 <= j)
+        hi = j;
+    else if (i <= 0)
+        lo = i;
+    else
+        return false;
+    return true;
+}
+
 // The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
 template <class CostList, class OrderList>
 int followFirst(CostList& cost, OrderList& order, int lo, int hi, int threads,
@@ -603,12 +615,7 @@ int followFirst(CostList& cost, OrderList& order, int lo, int hi, int threads,
         const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom,
                                       static_cast<OrderList*>(nullptr), given, next);
         if (counted) std::swap(counted, next);
-        if (0 <= j)
-            hi = j;
-        else if (i <= 0)
-            lo = i;
-        else
-            break;
+        if (!keepFirstPart(i, j, lo, hi)) break;
     }
     return order[0];
 }
@@ -625,7 +632,7 @@ namespace {
 // The quicksort's passes that hold index 0, following the entries at the places `least` (those of
 // the least cost, one of which ends at index 0); returns the number in least of the one that does.
 template <class Cost>
-int followLeast(BigVector<Cost>& cost, std::vector<int> least, int threads, int parallelFrom,
+int followLeast(BigVector<Cost>& cost, const std::vector<int>& least, int threads, int parallelFrom,
                 const FirstPassCounts* counts) {
     std::vector<int> followed = least;
     std::vector<int> numbers(least.size());
@@ -642,12 +649,7 @@ int followLeast(BigVector<Cost>& cost, std::vector<int> least, int threads, int 
                                       static_cast<std::vector<int>*>(nullptr),
                                       given && !given->blockStart.empty() ? given : nullptr, next, &followed);
         given = next;
-        if (0 <= j)
-            hi = j;
-        else if (i <= 0)
-            lo = i;
-        else
-            break;
+        if (!keepFirstPart(i, j, lo, hi)) break;
         // Entries that left the range are not followed further.
         size_t kept = 0;
         for (size_t e = 0; e < followed.size(); ++e) {
