@@ -523,6 +523,11 @@ struct MinTally {
     }
 };
 
+// How many equally cheapest pairs among `pairs` the tie rule follows through its passes instead of
+// carrying an order along: following one costs a search in its block per pass, carrying the order
+// a move per entry moved.
+inline std::int64_t mostFollowed(std::int64_t pairs) { return std::max<std::int64_t>(16, pairs / 256); }
+
 // The same, also keeping the places of the least cost while there are at most maxPlaces of them.
 struct LeastTally : MinTally {
     std::int64_t maxPlaces = 0;
@@ -1253,12 +1258,10 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                       ? workers
                       : std::min(2, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     if (total < parallelFrom) threads = 1;
-    // Following the equally cheapest pairs through the tie rule's passes costs about as much per
-    // pair as carrying an order along costs per 256 entries of the list.
-    const std::int64_t mostFollowed = std::max<std::int64_t>(16, total / 256);
-    LeastTally tally(mostFollowed);
+    const std::int64_t followed = mostFollowed(total);
+    LeastTally tally(followed);
     auto costAll = [&] {
-        tally = LeastTally(mostFollowed);
+        tally = LeastTally(followed);
         bool wide = false, otherWide = false;
         if (threads <= 1) {
             RowScratch scratch = makeScratch();
@@ -1280,7 +1283,7 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
                 for (size_t r; (r = nextRun.fetch_add(1)) + 1 < runStart.size();)
                     work(runStart[r], runStart[r + 1], mine, mineWide, scratch);
             };
-            LeastTally other(mostFollowed);
+            LeastTally other(followed);
             runBoth([&] { take(other, otherWide); }, [&] { take(tally, wide); });
             tally.merge(other);
         }
@@ -1598,7 +1601,7 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
         return;
     }
     gpCost.resize(static_cast<size_t>(total));
-    LeastTally tally(std::max<std::int64_t>(16, total / 256));
+    LeastTally tally(mostFollowed(total));
     std::int64_t idx = 0;
     // A row per layer student against every candidate, costed as the whole-grade search costs its
     // rows: the score terms in plain loops, the text terms from a table per class and value. Plain
