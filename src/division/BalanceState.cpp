@@ -550,6 +550,14 @@ struct LeastTally : MinTally {
     }
     bool placesKept() const { return count <= maxPlaces; }
 };
+
+// The tie rule's winner over 32-bit costs: the equally cheapest pairs are followed through the
+// passes while they are few, else an order is carried along in `order`.
+int narrowTieWinner(BigVector<std::int32_t>& cost, const LeastTally& tally, BigVector<int>& order, int threads,
+                    const FirstPassCounts* counts) {
+    return tally.placesKept() ? quickSortFirstOfLeast(cost, tally.places, threads, kParallelPassFrom, counts)
+                              : quickSortFirstOfFresh(cost, order, threads, kParallelPassFrom, counts);
+}
 }  // namespace
 
 void BalanceState::buildTables(PairTables& t, int jiId, bool lineCost) const {
@@ -1056,10 +1064,8 @@ void BalanceState::getGP(int jiId) { getGP(jiId, -1); }
 
 // Every pair's cost in enumeration order (s1 ascending, then s2 ascending), then the pair the
 // quicksort leaves at index 0. Returns that pair's code (first * m + second, places in t.stu);
-// minCost is its cost and ties the number of pairs that cheap. When several tie at `enough` or more
-// the winner is not looked for and -1 is returned.
-std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enough, std::int64_t& minCost,
-                                          std::int64_t& ties) {
+// minCost is its cost.
+std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t& minCost) {
     const int m = static_cast<int>(t.stu.size());
     std::vector<std::int64_t> offs(static_cast<size_t>(m) + 1, 0);
     {
@@ -1307,20 +1313,12 @@ std::int64_t BalanceState::allPairsWinner(const PairTables& t, std::int64_t enou
         costAll();
     }
     minCost = tally.min;
-    ties = tally.count;
     std::int64_t winner = tally.first;
-    if (tally.count > 1 && enough >= 0 && tally.min >= enough) return -1;
     if (tally.count > 1) {
         // The rows are the blocks of the first pass, their stops counted as they were stored.
         const bool counted = narrow && costBuf32_[static_cast<size_t>(middle)] == firstPivot;
-        // Few equally cheap pairs: those are followed through the passes, without an order.
-        if (narrow && tally.placesKept())
-            winner = quickSortFirstOfLeast(costBuf32_, tally.places, threads, kParallelPassFrom,
-                                           counted ? &firstPass : nullptr);
-        else
-            winner = narrow ? quickSortFirstOfFresh(costBuf32_, orderBuf_, threads, kParallelPassFrom,
-                                                    counted ? &firstPass : nullptr)
-                            : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
+        winner = narrow ? narrowTieWinner(costBuf32_, tally, orderBuf_, threads, counted ? &firstPass : nullptr)
+                        : quickSortFirstOfFresh(costBuf_, orderBuf_, threads, kParallelPassFrom);
     }
     const auto [i, i2] = pairAt(winner);
     return static_cast<std::int64_t>(i) * m + i2;
@@ -1551,8 +1549,8 @@ void BalanceState::getGP(int jiId, std::int64_t enough) {
         setSingleBest(found.min, 0, 0);
         return;
     }
-    std::int64_t minCost = 0, ties = 0;
-    const std::int64_t code = allPairsWinner(t, -1, minCost, ties);
+    std::int64_t minCost = 0;
+    const std::int64_t code = allPairsWinner(t, minCost);
     setSingleBest(minCost, t.stu[code / m], t.stu[code % m]);
 }
 
@@ -1650,8 +1648,7 @@ void BalanceState::getGP_line(int fieldXu, int topType, int frmBan) {
         const auto [lowest, highest] = std::minmax_element(gpCost.begin(), gpCost.end());
         if (*lowest >= 0 && *highest <= std::numeric_limits<std::int32_t>::max()) {
             lineCost32_.assign(gpCost.begin(), gpCost.end());
-            winner = tally.placesKept() ? quickSortFirstOfLeast(lineCost32_, tally.places)
-                                        : quickSortFirstOfFresh(lineCost32_, lineOrder_);
+            winner = narrowTieWinner(lineCost32_, tally, lineOrder_, 1, nullptr);
         } else {
             gpOrder.resize(static_cast<size_t>(total));
             std::iota(gpOrder.begin(), gpOrder.end(), 0);

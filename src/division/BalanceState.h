@@ -111,8 +111,7 @@ private:
 
     void buildItems();
     void buildTables(PairTables& t, int jiId, bool lineCost) const;
-    std::int64_t allPairsWinner(const PairTables& t, std::int64_t enough, std::int64_t& minCost,
-                                std::int64_t& ties);
+    std::int64_t allPairsWinner(const PairTables& t, std::int64_t& minCost);
     void fillNoCandidate();
     void loadNonEmpty(int stuId);
     void setSingleBest(std::int64_t cost, int s1, int s2);
@@ -135,7 +134,7 @@ private:
     std::vector<int> gradeStudents_;                     // the whole-grade search's students, kept likewise
     std::unique_ptr<PairTables> lineTables_;             // the layer swaps' tables, kept likewise
     BigVector<std::int32_t> lineCost32_;                 // their costs for the tie rule, when they fit 32 bits
-    BigVector<int> lineOrder_;
+    BigVector<int> lineOrder_;                           // and their order, where it is carried along
 };
 
 }  // namespace qhfb

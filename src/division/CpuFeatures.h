@@ -5,8 +5,8 @@
 namespace qhfb {
 
 // Whether the processor runs the AVX-512 kernels of the whole-grade search (foundation and 128/256-bit
-// forms, with BMI2's bit deposit); asked once, on first use. QHFB_PLAIN_KERNELS=1 in the environment turns them off, so that
-// the tests run the plain kernels on such a processor too.
+// forms, with BMI2's bit deposit); asked once, on first use. QHFB_PLAIN_KERNELS=1 in the environment
+// turns them off, so that the tests run the plain kernels on such a processor too.
 inline bool hasAvx512() {
 #if defined(__x86_64__)
     static const bool has = [] {
