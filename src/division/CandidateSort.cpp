@@ -429,6 +429,23 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
         for (;; --p)
             if (!(pivot < cost[p]) && rest-- == 0) return p;
     };
+    // The rank of a left stop at place y (from the left) and of a right stop (from the right),
+    // counted in y's block.
+    auto blockOf = [&](int y) {
+        return static_cast<int>(std::upper_bound(blockStart.begin(), blockStart.end(), y) - blockStart.begin()) - 1;
+    };
+    auto leftRank = [&](int y) {
+        const int b = blockOf(y);
+        int before, unused;
+        countIn(cost, blockStart[b], y, pivot, before, unused);
+        return static_cast<size_t>(leftBefore[b] + before);
+    };
+    auto rightRank = [&](int y) {
+        const int b = blockOf(y);
+        int unused, after;
+        countIn(cost, y + 1, blockStart[b + 1], pivot, unused, after);
+        return static_cast<size_t>(rightAfter[b + 1] + after);
+    };
     size_t swaps = 0, beyond = std::min(na, nb);
     while (swaps < beyond) {
         const size_t k = swaps + (beyond - swaps) / 2;
@@ -456,25 +473,17 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
     }
     if (followed) {
         // Each followed place is exchanged with the stop of the same rank on the other side, or
-        // stays. Its ranks are counted in its block, before anything moves.
-        auto blockOf = [&](int y) {
-            return static_cast<int>(std::upper_bound(blockStart.begin(), blockStart.end(), y) - blockStart.begin()) - 1;
-        };
+        // stays; its ranks are counted before anything moves.
         for (int& y : *followed) {
-            const int b = blockOf(y);
-            int before, unused;
             if (!(cost[y] < pivot)) {
-                countIn(cost, blockStart[b], y, pivot, before, unused);
-                const size_t rank = static_cast<size_t>(leftBefore[b] + before);
+                const size_t rank = leftRank(y);
                 if (rank < swaps) {
                     y = rightStop(rank);
                     continue;
                 }
             }
             if (!(pivot < cost[y])) {
-                int after;
-                countIn(cost, y + 1, blockStart[b + 1], pivot, unused, after);
-                const size_t rank = static_cast<size_t>(rightAfter[b + 1] + after);
+                const size_t rank = rightRank(y);
                 if (rank < swaps) y = leftStop(rank);
             }
         }
@@ -506,13 +515,7 @@ std::pair<int, int> hoarePass(Cost* cost, int* order, int lo, int hi, int thread
                 // Its pivot's place holds a right stop's cost after this pass if it is a left stop.
                 const int at = lo + (endJ - lo) / 2;
                 next.pivot = cost[at];
-                if (at <= lastLeft && !(cost[at] < pivot)) {
-                    const int b = static_cast<int>(std::upper_bound(blockStart.begin(), blockStart.end(), at) -
-                                                   blockStart.begin()) - 1;
-                    int rank = leftBefore[b];
-                    for (int p = blockStart[b]; p < at; ++p) rank += !(cost[p] < pivot);
-                    next.pivot = cost[rightStop(static_cast<size_t>(rank))];
-                }
+                if (at <= lastLeft && !(cost[at] < pivot)) next.pivot = cost[rightStop(leftRank(at))];
             }
             const int nextBlocks = counting ? (endJ - lo) / kCountBlock + 1 : 0;
             std::vector<int> counts(4 * static_cast<size_t>(nextBlocks), 0);
@@ -604,19 +607,45 @@ inline bool keepFirstPart(int i, int j, int& lo, int& hi) {
     return true;
 }
 
-// The quicksort's passes over lo..hi that hold index 0, with order valid on that range.
-template <class CostList, class OrderList>
-int followFirst(CostList& cost, OrderList& order, int lo, int hi, int threads,
-                int parallelFrom, FirstPassCounts* counted = nullptr) {
-    FirstPassCounts spare;
-    FirstPassCounts* next = counted ? &spare : nullptr;
+// Entries followed through the passes instead of an order: their places now, and at first.
+struct Followed {
+    std::vector<int> places, origins;
+};
+
+// The quicksort's passes over lo..hi that hold index 0, carrying order along (where given) and
+// following the followed entries (where given). Each pass counts the next one's stops as it
+// writes its costs; the first one's may be given.
+template <class Cost>
+void passesHoldingFirst(Cost* cost, int* order, int lo, int hi, int threads, int parallelFrom,
+                        const FirstPassCounts* given, Followed* followed) {
+    FirstPassCounts made[2];
+    int turn = 0;
     while (lo < hi) {
-        const FirstPassCounts* given = counted && !counted->blockStart.empty() ? counted : nullptr;
-        const auto [i, j] = hoarePass(cost.data(), order.data(), lo, hi, threads, parallelFrom,
-                                      static_cast<OrderList*>(nullptr), given, next);
-        if (counted) std::swap(counted, next);
+        FirstPassCounts* next = &made[turn];
+        turn ^= 1;
+        const auto [i, j] = hoarePass(cost, order, lo, hi, threads, parallelFrom, static_cast<std::vector<int>*>(nullptr),
+                                      given && !given->blockStart.empty() ? given : nullptr, next,
+                                      followed ? &followed->places : nullptr);
+        given = next;
         if (!keepFirstPart(i, j, lo, hi)) break;
+        if (!followed) continue;
+        // Entries that left the range are not followed further.
+        size_t kept = 0;
+        for (size_t e = 0; e < followed->places.size(); ++e) {
+            if (followed->places[e] < lo || followed->places[e] > hi) continue;
+            followed->places[kept] = followed->places[e];
+            followed->origins[kept++] = followed->origins[e];
+        }
+        followed->places.resize(kept);
+        followed->origins.resize(kept);
     }
+}
+
+// The same with order valid on lo..hi; returns the entry that ends at index 0.
+template <class CostList, class OrderList>
+int followFirst(CostList& cost, OrderList& order, int lo, int hi, int threads, int parallelFrom,
+                const FirstPassCounts* given = nullptr) {
+    passesHoldingFirst(cost.data(), order.data(), lo, hi, threads, parallelFrom, given, nullptr);
     return order[0];
 }
 }  // namespace
@@ -629,42 +658,6 @@ int quickSortFirst(std::vector<std::int64_t>& cost, std::vector<int>& order, int
 }
 
 namespace {
-// The quicksort's passes that hold index 0, following the entries at the places `least` (those of
-// the least cost, one of which ends at index 0); returns the number in least of the one that does.
-template <class Cost>
-int followLeast(BigVector<Cost>& cost, const std::vector<int>& least, int threads, int parallelFrom,
-                const FirstPassCounts* counts) {
-    std::vector<int> followed = least;
-    std::vector<int> numbers(least.size());
-    std::iota(numbers.begin(), numbers.end(), 0);
-    // Each pass counts the next one's stops as it writes its costs; the first one's may be given.
-    FirstPassCounts made[2];
-    const FirstPassCounts* given = counts;
-    int turn = 0;
-    int lo = 0, hi = static_cast<int>(cost.size()) - 1;
-    while (lo < hi) {
-        FirstPassCounts* next = &made[turn];
-        turn ^= 1;
-        const auto [i, j] = hoarePass(cost.data(), nullptr, lo, hi, threads, parallelFrom,
-                                      static_cast<std::vector<int>*>(nullptr),
-                                      given && !given->blockStart.empty() ? given : nullptr, next, &followed);
-        given = next;
-        if (!keepFirstPart(i, j, lo, hi)) break;
-        // Entries that left the range are not followed further.
-        size_t kept = 0;
-        for (size_t e = 0; e < followed.size(); ++e) {
-            if (followed[e] < lo || followed[e] > hi) continue;
-            followed[kept] = followed[e];
-            numbers[kept++] = numbers[e];
-        }
-        followed.resize(kept);
-        numbers.resize(kept);
-    }
-    for (size_t e = 0; e < followed.size(); ++e)
-        if (followed[e] == 0) return numbers[e];
-    throw std::logic_error("quickSortFirstOfLeast: no entry of the least cost ends first");
-}
-
 template <class Cost>
 int firstOfFresh(BigVector<Cost>& cost, BigVector<int>& scratch, int threads, int parallelFrom,
                  const FirstPassCounts* counts = nullptr) {
@@ -694,7 +687,12 @@ int quickSortFirstOfFresh(BigVector<std::int32_t>& cost, BigVector<int>& scratch
 int quickSortFirstOfLeast(BigVector<std::int32_t>& cost, const std::vector<int>& least, int threads,
                           int parallelFrom, const FirstPassCounts* counts) {
     if (cost.empty()) return -1;
-    return least[static_cast<size_t>(followLeast(cost, least, threads, parallelFrom, counts))];
+    Followed followed{least, least};
+    passesHoldingFirst(cost.data(), nullptr, 0, static_cast<int>(cost.size()) - 1, threads, parallelFrom, counts,
+                       &followed);
+    for (size_t e = 0; e < followed.places.size(); ++e)
+        if (followed.places[e] == 0) return followed.origins[e];
+    throw std::logic_error("quickSortFirstOfLeast: no entry of the least cost ends first");
 }
 
 }  // namespace qhfb
