@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run.
-# Idempotent: apt is skipped when everything is present already.
+# Idempotent: apt is skipped when everything is present already. Works on a machine that has
+# none, some or all of the packages; says what it installs; any failure prints its reason.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,21 +13,37 @@ PACKAGES=(
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )
 
-# One dpkg-query for all packages: a second ./run.sh must start quickly.
-installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${PACKAGES[@]}" 2>/dev/null \
-  | sed -n 's/:install ok installed$//p' | tr '\n' ' ')"
+fail() {
+  echo "install-deps: $*" >&2
+  exit 1
+}
+
+command -v dpkg-query >/dev/null 2>&1 || fail "dpkg-query not found: this script needs Debian 12 (or a derivative)"
+
+# One dpkg-query for all packages: a second ./run.sh must start quickly. dpkg-query exits 1 when
+# any package is unknown to dpkg; that is an answer here, not a failure, so its status is ignored
+# and only its output is read.
+status_lines="$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)"
+installed=" $(printf '%s\n' "$status_lines" | awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' \
+  | sed 's/:.*//' | tr '\n' ' ')"
 missing=()
 for p in "${PACKAGES[@]}"; do
   [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || fail "not root and sudo is missing: run as root to install ${missing[*]:-packages}"
+  SUDO="sudo"
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $SUDO apt-get update -qq || fail "apt-get update failed (is a Debian mirror configured and reachable?)"
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    || fail "apt-get install failed for: ${missing[*]}"
+  echo "install-deps: done"
 fi
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -35,17 +52,17 @@ tools="$here/node"
 
 # npm ships inside some Node.js builds and as its own Debian package with others.
 if command -v node >/dev/null 2>&1 && ! command -v npm >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "install-deps: installing npm"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm \
-    || echo "npm unavailable: tests that use the npm package xlsx will be skipped"
+    || echo "install-deps: npm unavailable: tests that use the npm package xlsx will be skipped"
 fi
 
 # The npm package `xlsx` serves the tests as an independent workbook reader.
 if command -v npm >/dev/null 2>&1; then
+  echo "install-deps: installing the npm package xlsx (test tool) into scripts/node"
   mkdir -p "$tools"
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
      && npm install --no-audit --no-fund --silent xlsx >/dev/null 2>&1) \
-    || echo "npm package xlsx unavailable: tests that use it will be skipped"
+    || echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped"
 fi
 exit 0
