@@ -13,7 +13,7 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
                       RandomSource& random, Prompts* prompts, const DivisionHooks& hooks,
                       const RunOptions& options) {
     RunResult result;
-    result.randomNote = random.describe();
+    result.randomNote = random.describe() + (options.deep ? kDeepNote : QString());
     ws.loadStuData(db);
     ws.loadStuTeshu(db);
     Division division(ws, db, random, prompts);
@@ -44,6 +44,10 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
     }
     if (options.deep)
         for (const int j : result.divided) deepBalance(ws, db, j, random);
+    for (const int j : result.divided) {
+        std::vector<UnmetPreset> unmet = unmetPresets(ws, db, j);
+        result.unmet.insert(result.unmet.end(), unmet.begin(), unmet.end());
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "division/Division.h"
+#include "division/PresetCheck.h"
 
 namespace qhfb {
 
@@ -20,8 +21,12 @@ struct RunResult {
     std::vector<int> handed;   // every grade handed to the division
     int lastDivided = 0;       // last grade handed to the division, 0 when none
     bool partial = false;      // some named grade was not chosen
-    QString randomNote;        // the seed or draws file, so that the run can be replayed
+    QString randomNote;        // the seed or draws file (and 深度均衡), so that the run can be replayed
+    std::vector<UnmetPreset> unmet;  // presets the divided grades could not keep, grade by grade
 };
+
+// Said after the seed when deeper balancing was on: the seed alone replays another division.
+inline const QString kDeepNote = QStringLiteral("（深度均衡）");
 
 // Choices of a run beyond the grades.
 struct RunOptions {

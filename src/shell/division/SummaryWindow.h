@@ -32,6 +32,9 @@ public:
     QTableWidget* grid() const { return grid_; }
     // The balance report under the table: one line per grade listed.
     QString balanceText() const;
+    // The presets the run could not keep, in red under the balance report (none: hidden).
+    void setUnmetPresets(const QStringList& lines);
+    QString unmetText() const;
 
     // A file name proposed by the save dialogs: word and the current date and time.
     static QString proposedName(const QString& word);
@@ -59,6 +62,7 @@ private:
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;
+    QLabel* unmetLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QPushButton* toggleButton_ = nullptr;
     QPushButton* repeatButton_ = nullptr;
