@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "../imports/ImportTestSupport.h"
 #include "DivisionTestSupport.h"
@@ -57,15 +58,46 @@ QString shownRows(SummaryWindow* summary) {
     return toAlignedText(t);
 }
 
+// A new task file in `folder`, then classes and students imported from sheets through the import
+// windows, as a teacher does; `type` may change the typing window's choices before 确定.
+void newTaskFromSheets(Shell& s, const QString& folder, const QString& taskName,
+                       const std::vector<QStringList>& classRows, const std::vector<QStringList>& studentRows,
+                       const std::function<void(ItemTypesDialog*)>& type = {}) {
+    s.prompts.fileNames = {QDir(folder).filePath(taskName)};
+    s.w->newTaskFile();
+    ASSERT_TRUE(s.w->store().isOpen());
+    const QString classFile = QDir(folder).filePath(QStringLiteral("班级.xlsx"));
+    const QString studentFile = QDir(folder).filePath(QStringLiteral("学生.xls"));
+    ASSERT_TRUE(writeSheet(classFile, classRows));
+    ASSERT_TRUE(writeSheet(studentFile, studentRows, WorkbookBuilder::Format::Xls));
+    ImportDialog* importer = importWindows(*s.w)->importDialog();
+    whenShown(importer, [&] {
+        s.prompts.fileNames.push_back(classFile);
+        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
+        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(s.w->bigImportClassesButton(), Qt::LeftButton);
+    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from ban")),
+              static_cast<int>(classRows.size()) - 1);
+    ItemTypesDialog* types = importer->typesDialog();
+    whenShown(importer, [&] {
+        whenShown(types, [&] {
+            if (type) type(types);
+            QTest::keyClick(types, Qt::Key_Return);
+        });
+        s.prompts.fileNames.push_back(studentFile);
+        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
+        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(s.w->bigImportStudentsButton(), Qt::LeftButton);
+    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from stu")),
+              static_cast<int>(studentRows.size()) - 1);
+}
+
 TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
     TempDir program, data;
     Shell s{program.root()};
     const QString path = QDir(data.root()).filePath(QStringLiteral("初中分班.qhfb"));
-    s.prompts.fileNames = {path};
-    s.w->newTaskFile();
-    ASSERT_TRUE(s.w->store().isOpen());
-
-    // Classes and students imported from sheets through the import windows, as a teacher does.
     std::vector<QStringList> classRows{{QStringLiteral("年级"), QStringLiteral("班级")}};
     for (int k = 1; k <= 3; ++k) classRows.push_back({QStringLiteral("初一"), QStringLiteral("%1班").arg(k)});
     for (int k = 1; k <= 2; ++k) classRows.push_back({QStringLiteral("初二"), QStringLiteral("%1班").arg(k)});
@@ -77,27 +109,8 @@ TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
             {QStringLiteral("学生%1").arg(i), i % 5 < 3 ? QStringLiteral("初一") : QStringLiteral("初二"),
              i % 3 ? QStringLiteral("男") : QStringLiteral("女"),
              QString::number(60 + (i * 37) % 40 + (i % 2) * 0.5), QString::number(55 + (i * 53) % 45)});
-    const QString classFile = QDir(data.root()).filePath(QStringLiteral("班级.xlsx"));
-    const QString studentFile = QDir(data.root()).filePath(QStringLiteral("学生.xls"));
-    ASSERT_TRUE(writeSheet(classFile, classRows));
-    ASSERT_TRUE(writeSheet(studentFile, studentRows, WorkbookBuilder::Format::Xls));
-    ImportDialog* importer = importWindows(*s.w)->importDialog();
-    whenShown(importer, [&] {
-        s.prompts.fileNames.push_back(classFile);
-        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
-        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(s.w->bigImportClassesButton(), Qt::LeftButton);
-    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from ban")), 5);
-    ItemTypesDialog* types = importer->typesDialog();
-    whenShown(importer, [&] {
-        whenShown(types, [&] { QTest::keyClick(types, Qt::Key_Return); });
-        s.prompts.fileNames.push_back(studentFile);
-        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
-        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(s.w->bigImportStudentsButton(), Qt::LeftButton);
-    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from stu")), 70);
+    newTaskFromSheets(s, data.root(), QStringLiteral("初中分班.qhfb"), classRows, studentRows);
+    if (HasFatalFailure()) return;
 
     // A copy before the division, for the tool to divide with the same seed.
     const QString copy = QDir(data.root()).filePath(QStringLiteral("副本.qhfb"));
@@ -158,10 +171,6 @@ TEST(EndToEnd, LongNamesAndTextCountsReachThePrintedPdf) {
     if (!havePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     TempDir program, data;
     Shell s{program.root()};
-    s.prompts.fileNames = {QDir(data.root()).filePath(QStringLiteral("长名字.qhfb"))};
-    s.w->newTaskFile();
-    ASSERT_TRUE(s.w->store().isOpen());
-
     // Three classes; thirty students with long names and a level of four values, typed 等次 in
     // the typing window so that it counts and the summary lists its values.
     std::vector<QStringList> classRows{{QStringLiteral("年级"), QStringLiteral("班级")}};
@@ -178,32 +187,15 @@ TEST(EndToEnd, LongNamesAndTextCountsReachThePrintedPdf) {
                                i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
                                QString::number(60 + (i * 37) % 40), QString(QChar(u'A' + (i * 7) % 4))});
     }
-    const QString classFile = QDir(data.root()).filePath(QStringLiteral("班级.xlsx"));
-    const QString studentFile = QDir(data.root()).filePath(QStringLiteral("学生.xlsx"));
-    ASSERT_TRUE(writeSheet(classFile, classRows));
-    ASSERT_TRUE(writeSheet(studentFile, studentRows));
-    ImportDialog* importer = importWindows(*s.w)->importDialog();
-    whenShown(importer, [&] {
-        s.prompts.fileNames.push_back(classFile);
-        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
-        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(s.w->bigImportClassesButton(), Qt::LeftButton);
-    ItemTypesDialog* types = importer->typesDialog();
-    whenShown(importer, [&] {
-        whenShown(types, [&] {
-            QTableWidget* list = types->itemList();
-            for (int r = 0; r < list->rowCount(); ++r)
-                if (list->item(r, 1)->text() == QStringLiteral("等次")) list->setCurrentCell(r, 1);
-            types->setSelectedType(types->typeBox()->findText(QStringLiteral("等次")));
-            QTest::keyClick(types, Qt::Key_Return);
-        });
-        s.prompts.fileNames.push_back(studentFile);
-        QTest::mouseClick(importer->openButton(), Qt::LeftButton);
-        QTest::mouseClick(importer->importButton(), Qt::LeftButton);
-    });
-    QTest::mouseClick(s.w->bigImportStudentsButton(), Qt::LeftButton);
-    ASSERT_EQ(s.w->store().db().scalarInt(QStringLiteral("select count(*) from stu")), 30);
+    newTaskFromSheets(s, data.root(), QStringLiteral("长名字.qhfb"), classRows, studentRows,
+                      [](ItemTypesDialog* types) {
+                          QTableWidget* list = types->itemList();
+                          for (int r = 0; r < list->rowCount(); ++r)
+                              if (list->item(r, 1)->text() == QStringLiteral("等次"))
+                                  list->setCurrentCell(r, 1);
+                          types->setSelectedType(types->typeBox()->findText(QStringLiteral("等次")));
+                      });
+    if (HasFatalFailure()) return;
 
     // Divided; the summary prints through the print preview into a PDF.
     const QString summaryPdf = QDir(data.root()).filePath(QStringLiteral("统计表.pdf"));
