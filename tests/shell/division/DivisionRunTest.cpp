@@ -209,12 +209,13 @@ TEST_F(RunCase, ShowOpenedByTheRunClosesWithTheSummary) {
 }
 
 TEST_F(RunCase, ShowOpenedByARunThatDividesNothingClosesWithIt) {
-    // Every grade refused for its caps: no summary follows. The show the run opened ends with the
-    // run; one the user opened stays.
-    db().exec(QStringLiteral("update ban set stuNum=1"));
+    // The only ticked grade refused for its caps: no summary follows. The show the run opened ends
+    // with the run; one the user opened stays.
+    db().exec(QStringLiteral("update ban set stuNum=1 where jiid=?"), {school.chuyi});
     s.w->reopenTask();
     d = openDivision(*s.w);
     for (bool byRun : {true, false}) {
+        d->gradeList()->item(1)->setCheckState(Qt::Unchecked);  // 初三
         d->findChild<QCheckBox*>(QStringLiteral("fullCheck"))->setChecked(byRun);
         if (!byRun) d->openShow();
         SummaryWatch watch(d);

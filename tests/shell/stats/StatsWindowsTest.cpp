@@ -108,7 +108,8 @@ TEST_F(StatsCase, MenusNameTheSelectedNodeAndHideItAtTheRoot) {
         select(2, school.ban2);
         output->prepareMenu(menu);
         EXPECT_TRUE(entries[1]->isVisible());
-        EXPECT_EQ(entries[1]->text(), QStringLiteral("2班 学生"));
+        // Two grades: the class is named with its grade, as 初二 may have a 2班 as well.
+        EXPECT_EQ(entries[1]->text(), QStringLiteral("初一 2班 学生"));
     }
     auto* btnOut = s.w->studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
     auto* btnPr = s.w->studentList()->findChild<QPushButton*>(QStringLiteral("btnPr"));
