@@ -728,6 +728,7 @@ bool DivisionDialog::runOnce() {
     startButton_->setText(kStart);
 
     bool again = false;
+    bool summaryShown = false;
     if (failed) main_.reopenTask(0, 0);
     if (!result.handed.empty() && !failed) {
         if (showActive() && show_->isVisible()) {
@@ -754,6 +755,7 @@ bool DivisionDialog::runOnce() {
             repaint();
             show_->setRunning(false);
             running_ = false;
+            summaryShown = true;
             summary_->exec();
             again = summary_->repeatRequested();
             if (!again) closeShowOpenedByRun();
@@ -761,6 +763,8 @@ bool DivisionDialog::runOnce() {
     }
     show_->setRunning(false);
     running_ = false;
+    // No summary follows a run that divided nothing: the show it opened ends with it.
+    if (!summaryShown) closeShowOpenedByRun();
     return again;
 }
 

@@ -35,6 +35,8 @@ public:
     // The presets the run could not keep, in red under the balance report (none: hidden).
     void setUnmetPresets(const QStringList& lines);
     QString unmetText() const;
+    // The table as the grid shows it: its column order, its (sorted) row order, its texts.
+    StatTable shownTable() const;
 
     // A file name proposed by the save dialogs: word and the current date and time.
     static QString proposedName(const QString& word);
