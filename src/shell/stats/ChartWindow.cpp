@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLegendMarker>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -31,6 +30,7 @@ const QString kTitle = QStringLiteral("统计详情");
 const QString kSaveTitle = QStringLiteral("保存图片");
 const QString kPictureFilter = QStringLiteral("图片|*.BMP|PNG 图片|*.png");
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr size_t kRoomyLegend = 12;  // classes whose legend lines fit at the usual font size
 
 QTableWidget* makeList(QWidget* parent, const QString& name, const QString& title, int columnWidth,
                        int listWidth) {
@@ -150,6 +150,12 @@ void ChartWindow::drawChart(int jiid, int fid) {
     chart->legend()->setAlignment(Qt::AlignRight);
     view_->setChart(chart);
     delete old;
+    // Many classes: a smaller legend, so that every class keeps its line beside the chart.
+    if (data_.classes.size() > kRoomyLegend) {
+        QFont small = chart->legend()->font();
+        small.setPointSizeF(std::max(6.5, small.pointSizeF() * kRoomyLegend / double(data_.classes.size())));
+        chart->legend()->setFont(small);
+    }
     auto* series = new QBarSeries;
     bars_ = series;
     series->setBarWidth(0.85);  // of each category's room; the classes' bars share it
@@ -189,6 +195,7 @@ void ChartWindow::drawChart(int jiid, int fid) {
     series->attachAxis(x);
     auto* y = new QValueAxis;
     topValue_ = 0;
+    axisTop_ = 0;
     for (const ChartSeries& s : data_.classes)
         for (double value : s.values) topValue_ = std::max(topValue_, value);
     y->setLabelFormat(QStringLiteral("%g"));
@@ -274,11 +281,15 @@ void ChartWindow::placeLabels() {
         top *= 1 + std::min(1.0, labelHeight / plotHeight);
     else
         top *= 1.05;
+    // The axis ends on a round number above that; unchanged when the room did not change, so that
+    // the new axis labels do not lay the chart out again and again.
+    if (qFuzzyCompare(top, axisTop_)) return;
+    axisTop_ = top;
     for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
-        auto* y = qobject_cast<QValueAxis*>(axis);
-        if (!y || qFuzzyCompare(y->max(), top)) continue;
-        const QSignalBlocker block(chart);
-        y->setRange(0, top);
+        if (auto* y = qobject_cast<QValueAxis*>(axis)) {
+            y->setRange(0, top);
+            y->applyNiceNumbers();
+        }
     }
 }
 
