@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLegendMarker>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -255,6 +256,9 @@ ChartWindow::BarLabels ChartWindow::barLabels(double barWidth, const QStringList
 }
 
 void ChartWindow::placeLabels() {
+    // A new axis range lays the chart out again, which reports its plot area again.
+    if (placing_) return;
+    const QScopedValueRollback<bool> guard(placing_, true);
     QChart* chart = view_->chart();
     if (!bars_ || !chart || bars_->count() < 2 || data_.labels.isEmpty()) return;
     const QList<QBarSet*> sets = bars_->barSets();
