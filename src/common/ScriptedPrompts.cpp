@@ -2,10 +2,24 @@
 
 namespace qhfb {
 
-void ScriptedPrompts::message(const QString&, const QString& text) { shown << text; }
+void ScriptedPrompts::message(const QString& title, const QString& text) {
+    messageWithIcon(title, text, Icon::Information);
+}
 
-Prompts::Answer ScriptedPrompts::ask(const QString&, const QString& text, Buttons, Answer defaultAnswer) {
+void ScriptedPrompts::messageWithIcon(const QString&, const QString& text, Icon icon) {
     shown << text;
+    icons.push_back(icon);
+}
+
+Prompts::Answer ScriptedPrompts::ask(const QString& title, const QString& text, Buttons buttons,
+                                     Answer defaultAnswer) {
+    return askWithIcon(title, text, buttons, defaultAnswer, Icon::Question);
+}
+
+Prompts::Answer ScriptedPrompts::askWithIcon(const QString&, const QString& text, Buttons, Answer defaultAnswer,
+                                             Icon icon) {
+    shown << text;
+    icons.push_back(icon);
     if (answers.empty()) return defaultAnswer;
     Answer a = answers.front();
     answers.pop_front();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -9,10 +11,12 @@
 #include "common/ScriptedPrompts.h"
 #include "shell/DemoTask.h"
 #include "shell/FeatureWindows.h"
+#include "shell/WidgetPrompts.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/main/WelcomeWindow.h"
+#include "stats/Export.h"
 
 namespace qhfb {
 
@@ -25,6 +29,26 @@ bool save(QWidget* w, const QString& folder, const QString& name) {
     return ok;
 }
 }  // namespace
+
+// The save dialog of 导出 and the message after it, built as the program's real prompts build them.
+static bool shootRealDialogs(MainWindow& w, const QString& taskFolder, const SaveShot& saveShot) {
+    WidgetPrompts real(&w);
+    real.setFolderHint([taskFolder] { return taskFolder; });
+    QFileDialog dialog(&w);
+    real.prepareFileDialog(dialog, WidgetPrompts::Mode::SaveAskingOverwrite, QStringLiteral("导出"), kExportFilter,
+                           QStringLiteral("学生名单"));
+    dialog.resize(760, 460);
+    dialog.show();
+    bool ok = saveShot(&dialog, QStringLiteral("file-dialog"));
+    dialog.hide();
+    QMessageBox done(&w);
+    WidgetPrompts::prepareMessageBox(done, Prompts::Icon::Information, QString(), kExportDone);
+    done.setStandardButtons(QMessageBox::Ok);
+    done.show();
+    ok &= saveShot(&done, QStringLiteral("export-done"));
+    done.hide();
+    return ok;
+}
 
 int saveScreenshots(const QString& folder) {
     if (!QDir().mkpath(folder)) return 1;
@@ -83,6 +107,7 @@ int saveScreenshots(const QString& folder) {
     ok &= shootPresetWindows(w, saveShot);
     ok &= shootStatsWindows(w, saveShot);
     ok &= shootImportWindows(w, saveShot);
+    ok &= shootRealDialogs(w, tmp.path(), saveShot);
     w.close();
     return ok ? 0 : 1;
 }

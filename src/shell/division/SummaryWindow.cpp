@@ -51,13 +51,6 @@ public:
     }
 };
 
-// The filter index of the export dialog from the extension of the chosen name (.xls by default).
-int filterIndexOf(const QString& chosen) {
-    const QString ext = QFileInfo(chosen).suffix().toLower();
-    if (ext == QLatin1String("htm") || ext == QLatin1String("html")) return 2;
-    if (ext == QLatin1String("rtf")) return 3;
-    return 1;
-}
 }  // namespace
 
 QString SummaryWindow::proposedName(const QString& word) {
@@ -241,9 +234,11 @@ void SummaryWindow::resizeEvent(QResizeEvent* event) {
 
 void SummaryWindow::exportSummary() {
     Prompts& prompts = main_.prompts();
-    const QString chosen = prompts.saveFileName(kExport, kExportFilter, proposedName(kExportWord));
+    // The type chosen in the dialog decides the format, as in the main window's export.
+    int type = 1;
+    const QString chosen = prompts.saveFileNameAndType(kExport, kExportFilter, proposedName(kExportWord), &type);
     if (chosen.isEmpty()) return;
-    const QString path = EhgdOut(prompts, result_.table, chosen, filterIndexOf(chosen));
+    const QString path = EhgdOut(prompts, result_.table, chosen, type);
     if (!path.isEmpty()) main_.showInFileManager(path);
 }
 

@@ -64,7 +64,9 @@ TEST_F(SummaryCase, WholeSchoolRowsColoursAndNumericSorting) {
 TEST_F(SummaryCase, ExportAndPrintWriteFilesAndShowThem) {
     const QString table = QDir(out.root()).filePath(QStringLiteral("统计"));
     const QString pdf = QDir(out.root()).filePath(QStringLiteral("打印"));
-    s.prompts.fileNames = {table + QStringLiteral(".htm"), pdf};
+    // The type chosen in the dialog (网页文件) decides the format and the extension.
+    s.prompts.fileNames = {table, pdf};
+    s.prompts.fileTypes = {2};
     summary->findChild<QPushButton*>(QStringLiteral("exportButton"))->click();
     EXPECT_TRUE(QFileInfo(table + QStringLiteral(".htm")).size() > 0);
     EXPECT_TRUE(s.prompts.shown.contains(QStringLiteral("导出完成")));
