@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -36,9 +38,10 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
         timer_.start();
     }
-    // Chooses the filter at `filterIndex` (1-based), types `name` and presses the dialog's button.
-    void chooseFile(int filterIndex, const QString& name) {
-        steps_.push_back([this, filterIndex, name](QWidget* w) {
+    // Chooses the filter at `filterIndex` (1-based), goes to `folder` when one is given, types `name`
+    // and presses the dialog's button.
+    void chooseFile(int filterIndex, const QString& name, const QString& folder = QString()) {
+        steps_.push_back([this, filterIndex, name, folder](QWidget* w) {
             auto* d = qobject_cast<QFileDialog*>(w);
             if (!d) return false;
             FileDialogSeen seen{d->windowTitle(), d->directory().absolutePath(), d->nameFilters(), {}};
@@ -47,10 +50,15 @@ public:
                     seen.headers << model->headerData(c, Qt::Horizontal).toString();
             fileDialogs.push_back(seen);
             d->selectNameFilter(d->nameFilters().value(filterIndex - 1));
+            if (!folder.isEmpty()) d->setDirectory(folder);
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             edit->selectAll();
-            QTest::keyClicks(edit, name);
-            QTest::keyClick(edit, Qt::Key_Return);
+            type(edit, name);
+            // The button, not Enter: a folder in the typed name opens the completer's list.
+            auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            buttons->button(d->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open)
+                ->click();
             return true;
         });
     }
@@ -69,6 +77,15 @@ public:
     bool done() const { return steps_.empty(); }
 
 private:
+    // Typing as an input method delivers Chinese characters: a key event carrying the text.
+    static void type(QWidget* target, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &release);
+        }
+    }
     void step() {
         if (steps_.empty() || busy_) return;
         QWidget* w = QApplication::activeModalWidget();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include "RealDialogs.h"
@@ -69,7 +70,7 @@ TEST_F(PromptsCase, DialogsStartBesideTheTaskAndListInChinese) {
     QDir().mkpath(dir.path(QStringLiteral("其他")));
 
     RealDialogs dialogs;
-    dialogs.chooseFile(1, QStringLiteral("其他/一"));
+    dialogs.chooseFile(1, QStringLiteral("一"), dir.path(QStringLiteral("其他")));
     dialogs.chooseFile(1, QStringLiteral("二"));
     EXPECT_EQ(prompts.saveFileName(QStringLiteral("新建"), QStringLiteral("数据文件(*.qhfb)|*.qhfb"), QStringLiteral("任务")),
               dir.path(QStringLiteral("其他/一")));
