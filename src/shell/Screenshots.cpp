@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -32,6 +34,11 @@ bool save(QWidget* w, const QString& folder, const QString& name) {
 
 // The save dialog of 导出 and the message after it, built as the program's real prompts build them.
 static bool shootRealDialogs(MainWindow& w, const QString& taskFolder, const SaveShot& saveShot) {
+    // Something to list: an earlier export and a folder beside the task.
+    QDir(taskFolder).mkpath(QStringLiteral("往年名单"));
+    QFile earlier(QDir(taskFolder).filePath(QStringLiteral("初一学生名单.xls")));
+    if (earlier.open(QIODevice::WriteOnly)) earlier.write(QByteArray(23 * 1024, '\0'));
+    earlier.close();
     WidgetPrompts real(&w);
     real.setFolderHint([taskFolder] { return taskFolder; });
     QFileDialog dialog(&w);
@@ -39,6 +46,10 @@ static bool shootRealDialogs(MainWindow& w, const QString& taskFolder, const Sav
                            QStringLiteral("学生名单"));
     dialog.resize(760, 460);
     dialog.show();
+    // The dialog's file list is read in the background.
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 50);
     bool ok = saveShot(&dialog, QStringLiteral("file-dialog"));
     dialog.hide();
     QMessageBox done(&w);
