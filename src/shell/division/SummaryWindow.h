@@ -51,6 +51,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void spreadColumns();
@@ -61,6 +62,7 @@ private:
     QList<int> ticked_;
     SummaryResult result_;
     bool repeat_ = false;
+    bool spreading_ = false;
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;
