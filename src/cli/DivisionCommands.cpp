@@ -1,11 +1,11 @@
 // qhfb divide: automatic division of grades, with a replayable random source.
 #include <QFileInfo>
-#include <algorithm>
 
 #include "cli/Command.h"
 #include "cli/OpenTask.h"
 #include "common/Prompts.h"
 #include "division/DivisionRun.h"
+#include "division/Fingerprint.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "stats/BalanceReport.h"
@@ -94,12 +94,8 @@ int runDivide(const QStringList& arguments) {
     }
     std::unique_ptr<RandomSource> random;
     if (!seeds.isEmpty()) {
-        bool ok = false;
-        const qulonglong seed = seeds[0].toULongLong(&ok);
-        if (!ok) {
-            err(QStringLiteral("随机种子须为非负整数：") + seeds[0]);
-            return kExitUsage;
-        }
+        std::uint64_t seed = 0;
+        if (!parseSeed(seeds[0], &seed)) return kExitUsage;
         random = std::make_unique<SeededRandom>(seed);
     } else if (!draws.isEmpty()) {
         std::vector<std::uint64_t> values;
@@ -123,23 +119,12 @@ int runDivide(const QStringList& arguments) {
     WorkingSet ws;
     ws.loadAll(db);
     std::vector<int> chosen;
-    if (gradeNames.isEmpty()) {
-        for (int j = 1; j <= ws.jiMax; ++j)
-            if (!ws.jiName[j].isEmpty()) chosen.push_back(j);
-    } else {
-        for (const QString& name : gradeNames) {
-            const auto it = std::find(ws.jiName.begin(), ws.jiName.end(), name);
-            if (name.isEmpty() || it == ws.jiName.end()) {
-                err(QStringLiteral("没有这个年级：") + name);
-                return kExitFailed;
-            }
-            chosen.push_back(static_cast<int>(it - ws.jiName.begin()));
-        }
-    }
+    if (!chosenGrades(ws, gradeNames, &chosen)) return kExitFailed;
     // The line that lets this division be replayed.
     out(random->describe());
     TerminalPrompts prompts;
     const RunResult result = runDivision(ws, db, chosen, *random, &prompts, {}, options);
+    out(fingerprintLine(result.fingerprint));
     for (int j : result.divided) {
         printGrade(db, j, ws.jiName[j]);
         for (const GradeBalance& b : balanceReportOf(db, {j})) out(formatBalanceLine(b));

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "common/Prompts.h"
+#include "division/Fingerprint.h"
 #include "shell/main/MainWindow.h"
 #include "stats/BalanceReport.h"
 #include "stats/Export.h"
@@ -142,15 +143,19 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     resize(900, 520);
 }
 
-void SummaryWindow::prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine) {
+void SummaryWindow::prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine,
+                                    const QString& fingerprint) {
     ticked_ = ticked;
     mode_ = summaryModeAfterRun(main_.store().db(), ticked);
     repeat_ = false;
     setWindowTitle(kSummaryAfterRun);
     repeatButton_->show();
     toggleButton_->setVisible(partial);
-    seedLabel_->setText(seedLine);
+    seedLabel_->setText(fingerprint.isEmpty() ? seedLine
+                                              : seedLine + QStringLiteral("　") + fingerprintLine(fingerprint));
+    seedLabel_->setToolTip(fingerprint);
     seedLabel_->setVisible(!seedLine.isEmpty());
+    runNotes_ = runNotes(seedLine, fingerprint);
     reshow();
 }
 
@@ -162,6 +167,7 @@ void SummaryWindow::prepareForSchool() {
     repeatButton_->hide();
     toggleButton_->hide();
     seedLabel_->hide();
+    runNotes_.clear();
     reshow();
 }
 
@@ -243,7 +249,7 @@ void SummaryWindow::exportSummary() {
     Prompts& prompts = main_.prompts();
     const QString chosen = prompts.saveFileName(kExport, kExportFilter, proposedName(kExportWord));
     if (chosen.isEmpty()) return;
-    const QString path = EhgdOut(prompts, result_.table, chosen, filterIndexOf(chosen));
+    const QString path = EhgdOut(prompts, withNotes(result_.table, runNotes_), chosen, filterIndexOf(chosen));
     if (!path.isEmpty()) main_.showInFileManager(path);
 }
 
@@ -254,12 +260,14 @@ void SummaryWindow::printSummary() {
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     const StatTable& t = result_.table;
+    QString notes;
+    for (const QString& note : runNotes_) notes += QStringLiteral("<p align=center>%1</p>").arg(note.toHtmlEscaped());
     QString html =
         QStringLiteral(
-            "<p align=center style=\"font-family:'黑体'; font-size:18pt\">%1<br></p>"
+            "<p align=center style=\"font-family:'黑体'; font-size:18pt\">%1<br></p>%2"
             "<table width=100% border=1 cellspacing=0 cellpadding=3 style=\"border-collapse:collapse\">"
             "<tr>")
-            .arg(kSummaryPrintTitle.toHtmlEscaped());
+            .arg(kSummaryPrintTitle.toHtmlEscaped(), notes);
     for (int c = 0; c < t.columnCount(); ++c)
         if (!t.isHidden(c)) html += QStringLiteral("<th>%1</th>").arg(t.titles[c].toHtmlEscaped());
     html += QStringLiteral("</tr>");

@@ -13,6 +13,7 @@
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 #include "stats/Summary.h"
@@ -75,6 +76,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(exportMenu_, "mniOutMinDang", "所选学生名单", &ListOutput::exportShownStudents);
     exportMenu_->addSeparator();
     add(exportMenu_, "N9", "分班情况统计数据", &ListOutput::exportSummary);
+    add(exportMenu_, "mniOutPublic", "分班公示", &ListOutput::exportPublication);
     exportMenu_->addSeparator();
     add(exportMenu_, "mniOutTongJi", "平均分统计", &ListOutput::exportAverages);
     add(exportMenu_, "mniOutTongJi2", "分数层统计", &ListOutput::exportLayers);
@@ -88,6 +90,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(printMenu_, "mniPrTj2", "分数层统计", &ListOutput::printLayers);
 
     preview_ = new PrintPreviewWindow(w.prompts(), &w);
+    publish_ = new PublishDialog(w);
     preview_->setFileShower([this](const QString& path) {
         if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
     });
@@ -194,6 +197,12 @@ void ListOutput::exportSummary() {
     const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
     if (!r.ok) return;
     exportTable(r.table);
+}
+
+void ListOutput::exportPublication() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    publish_->prepare();
+    publish_->exec();
 }
 
 void ListOutput::exportStatistics(int kind) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +10,7 @@
 
 #include "DivisionTestSupport.h"
 #include "ShellTestSupport.h"
+#include "cli/PdfText.h"
 
 namespace qhfb::test {
 namespace {
@@ -71,6 +73,31 @@ TEST_F(SummaryCase, ExportAndPrintWriteFilesAndShowThem) {
     summary->findChild<QPushButton*>(QStringLiteral("printButton"))->click();
     EXPECT_TRUE(QFileInfo(pdf + QStringLiteral(".pdf")).size() > 0);
     EXPECT_EQ(s.shown, (QStringList{table + QStringLiteral(".htm"), pdf + QStringLiteral(".pdf")}));
+}
+
+TEST_F(SummaryCase, AfterARunTheSeedDeepSwitchAndFingerprintGoWithTheTable) {
+    const QString hex(64, QLatin1Char('A'));
+    summary->prepareAfterRun({school.chuyi, school.chusan}, false, QStringLiteral("随机种子：5（深度均衡）"), hex);
+    EXPECT_EQ(summary->findChild<QLabel*>(QStringLiteral("seedLabel"))->text(),
+              QStringLiteral("随机种子：5（深度均衡）　数据指纹 AAAA-AAAA-AAAA-AAAA…"));
+    const QString table = QDir(out.root()).filePath(QStringLiteral("统计.htm"));
+    const QString pdf = QDir(out.root()).filePath(QStringLiteral("打印.pdf"));
+    s.prompts.fileNames = {table, pdf};
+    summary->findChild<QPushButton*>(QStringLiteral("exportButton"))->click();
+    summary->findChild<QPushButton*>(QStringLiteral("printButton"))->click();
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("随机种子：5（深度均衡）")));
+    EXPECT_TRUE(html.contains(QStringLiteral("数据指纹：") + hex)) << "the full value";
+    if (havePdfToText()) {
+        const QString printed = pdfPages(pdf).join('\n');
+        EXPECT_TRUE(printed.contains(QStringLiteral("随机种子：5（深度均衡）"))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(hex));
+    }
+    // The side bar's summary names no run.
+    summary->prepareForSchool();
+    EXPECT_FALSE(summary->findChild<QLabel*>(QStringLiteral("seedLabel"))->isVisible());
 }
 
 }  // namespace
