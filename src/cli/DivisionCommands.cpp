@@ -138,6 +138,7 @@ const Registrar registrar{
      QStringLiteral("divide FILE [--grade NAME]... [--seed N | --draws FILE] [--deep]"),
      QStringLiteral(
          "自动分班（不指定年级时按编号分全部年级）。先打印随机种子，用 --seed N 可重放同一次分班；"
+         "再打印所分数据的指纹（见 fingerprint，可用 verify 核验）；"
          "--draws FILE 从文件读取随机数（空白分隔的非负整数，每次在 1..n 中抽取时取下一个数 x，得 "
          "1 + x mod n，用完后从头再用）。--deep 深度均衡：分完后再在同年级各班之间一对一交换学生，"
          "使各班平均分和各取值人数更接近（不动有预设、分组或手动调整的学生，不让同名学生同班，"

@@ -59,7 +59,7 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QList<RunRecord> records;
     for (const int j : result.divided)
-        records.append({ws.jiName[static_cast<size_t>(j)], runGrades, random.seedText(), options.deep,
+        records.push_back(RunRecord{ws.jiName[static_cast<size_t>(j)], runGrades, random.seedText(), options.deep,
                         result.fingerprint, now});
     saveRunRecords(db, records);
     return result;

@@ -107,7 +107,7 @@ void PublishDialog::exportList() {
     try {
         const Publication pub = publicationOf(w_.store().db(), grades, maskBox_->isChecked());
         ok = type == 2 ? writePublicationHtml(pub, path, &error) : printing::writePublicationPdf(pub, path, &error);
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
         error = dbFailureMessage(e);
     }
     prompts.message(ok ? kExportDone : error);

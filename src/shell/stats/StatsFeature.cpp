@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
