@@ -24,15 +24,17 @@ const QString kUsagePublish =
     QStringLiteral("用法: qhfb publish FILE --out 文件.pdf|文件.htm [--grade NAME]... [--mask]");
 const QString kSame = QStringLiteral("一致");
 
-// Opens a copy of the file and loads its working set; false after saying why not.
-bool openForReading(OpenTask& task, const QString& file, WorkingSet& ws) {
+// Opens a copy of the file, loads its working set and finds the grades named by --grade; false after
+// saying why not.
+bool openForReading(OpenTask& task, const QString& file, const QStringList& gradeNames, WorkingSet& ws,
+                    std::vector<int>* grades) {
     if (!task.openCopy(file)) return false;
     if (!task.store().hasStudentTable()) {
         err(kNoStudents);
         return false;
     }
     ws.loadAll(task.db());
-    return true;
+    return chosenGrades(ws, gradeNames, grades);
 }
 
 int runFingerprint(const QStringList& arguments) {
@@ -47,7 +49,7 @@ int runFingerprint(const QStringList& arguments) {
     OpenTask task;
     WorkingSet ws;
     std::vector<int> chosen;
-    if (!openForReading(task, args[0], ws) || !chosenGrades(ws, grades, &chosen)) return kExitFailed;
+    if (!openForReading(task, args[0], grades, ws, &chosen)) return kExitFailed;
     const QString canonical = divisionInputText(ws, task.db(), chosen, deep);
     const QString hex = fingerprintOfText(canonical);
     if (text) {
@@ -77,7 +79,7 @@ int runVerify(const QStringList& arguments) {
     OpenTask task;
     WorkingSet ws;
     std::vector<int> chosen;
-    if (!openForReading(task, args[0], ws) || !chosenGrades(ws, grades, &chosen)) return kExitFailed;
+    if (!openForReading(task, args[0], grades, ws, &chosen)) return kExitFailed;
     Database& db = task.db();
     const QString hex = fingerprintOfText(divisionInputText(ws, db, chosen, options.deep));
     out(seedLine(seed, options.deep));
@@ -132,7 +134,7 @@ int runPublish(const QStringList& arguments) {
     OpenTask task;
     WorkingSet ws;
     std::vector<int> chosen;
-    if (!openForReading(task, args[0], ws) || !chosenGrades(ws, grades, &chosen)) return kExitFailed;
+    if (!openForReading(task, args[0], grades, ws, &chosen)) return kExitFailed;
     const Publication pub = publicationOf(task.db(), chosen, mask);
     const QString path = QFileInfo(outs[0]).absoluteFilePath();
     QString error;

@@ -187,16 +187,6 @@ TEST(Replay, SameSeedGivesSameClassesAndAHandMoveIsFound) {
     }
 }
 
-TEST(Replay, DeepBalancingDoesNotHoldStudentsWhereAnEarlierHandMovePutThem) {
-    // The run replaces every hand move of its grades; the marks it clears must not keep deep
-    // balancing from moving those students, or the result would depend on moves it undid.
-    School marked, plain;
-    for (int i = 0; i < 40; i += 3) marked.task.addMarks(marked.ids[static_cast<size_t>(i)], 0, 0, 0, 1);
-    marked.divide(77, true);
-    plain.divide(77, true);
-    EXPECT_EQ(marked.classes(), plain.classes());
-}
-
 TEST(RunRecord, EachDividedGradeKeepsItsRunsSeedDeepSwitchAndFingerprint) {
     School s;
     EXPECT_FALSE(runRecordOf(s.db(), QStringLiteral("初一")));

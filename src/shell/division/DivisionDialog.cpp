@@ -53,7 +53,7 @@ const QString kGradesLabel = QStringLiteral("开始分班的年级：");
 const QString kDeepCheck = QStringLiteral("深度均衡");
 const QString kDeepHint = QStringLiteral(
     "分班完成后再在同年级各班之间一对一交换学生，使各班平均分和性别、文字项目人数更接近；"
-    "不移动有预设、同班不同班设置或手动调过班的学生，各班人数不变");
+    "不移动有预设或同班不同班设置的学生，各班人数不变");
 const QString kSelectAll = QStringLiteral("全选/全不选");
 const QString kSelectAllHint = QStringLiteral("选择分班的班级");
 const QString kClose = QStringLiteral("关闭");
