@@ -261,7 +261,7 @@ void SummaryWindow::printSummary() {
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     const StatTable& t = result_.table;
     QString notes;
-    for (const QString& note : runNotes_) notes += QStringLiteral("<p align=center>%1</p>").arg(note.toHtmlEscaped());
+    for (const QString& note : runNotes_) notes += QStringLiteral("<p align=center style=\"font-size:8pt\">%1</p>").arg(note.toHtmlEscaped());
     QString html =
         QStringLiteral(
             "<p align=center style=\"font-family:'黑体'; font-size:18pt\">%1<br></p>%2"

@@ -93,7 +93,7 @@ TEST_F(SummaryCase, AfterARunTheSeedDeepSwitchAndFingerprintGoWithTheTable) {
     if (havePdfToText()) {
         const QString printed = pdfPages(pdf).join('\n');
         EXPECT_TRUE(printed.contains(QStringLiteral("随机种子：5（深度均衡）"))) << printed.toStdString();
-        EXPECT_TRUE(printed.contains(hex));
+        EXPECT_TRUE(printed.contains(hex)) << printed.toStdString();
     }
     // The side bar's summary names no run.
     summary->prepareForSchool();
