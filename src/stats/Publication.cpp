@@ -30,6 +30,7 @@ const QString kDividedLabel = QStringLiteral("分班时间：");
 const QString kNoSeed = QStringLiteral("随机种子：未记录");
 const QString kFingerprintLabel = QStringLiteral("数据指纹：");
 const QString kCheckLabel = QStringLiteral("核验：");
+const QString kChanged = QStringLiteral("注意：分班之后数据已有改动，现在的数据指纹为 ");
 const QString kGap = QStringLiteral("　");
 
 QString commandWord(const QString& word) {
@@ -89,7 +90,9 @@ Publication publicationOf(Database& db, const std::vector<int>& gradesIn, bool m
             }
         }
         if (runGrades.empty()) runGrades.push_back(j);
-        g.fingerprint = fingerprintOfText(divisionInputText(ws, db, runGrades, g.run && g.run->deep));
+        const QString now = fingerprintOfText(divisionInputText(ws, db, runGrades, g.run && g.run->deep));
+        g.fingerprint = g.run && !g.run->fingerprint.isEmpty() ? g.run->fingerprint : now;
+        if (g.fingerprint != now) g.changedTo = now;
         pub.grades.push_back(g);
     }
     return pub;
@@ -114,8 +117,9 @@ QStringList publicationInfoLines(const Publication& pub, const PublicationGrade&
         QString check = kCheckLabel + QStringLiteral("qhfb verify 任务文件 --seed ") + grade.run->seed;
         if (grade.run->deep) check += QStringLiteral(" --deep");
         for (const QString& g : grade.run->grades) check += QStringLiteral(" --grade ") + commandWord(g);
-        lines << check;
+        lines << check + QStringLiteral(" --fingerprint ") + shortFingerprint(grade.fingerprint).chopped(1);
     }
+    if (!grade.changedTo.isEmpty()) lines << kChanged + shortFingerprint(grade.changedTo);
     return lines;
 }
 

@@ -31,7 +31,8 @@ struct PublicationGrade {
     QString name;
     std::vector<PublicationClass> classes;
     std::optional<RunRecord> run;  // the last run that divided the grade, if it was kept
-    QString fingerprint;           // of the run's grades now; equals the run's unless the data changed
+    QString fingerprint;           // the run's; of the grade's data now when no run was kept
+    QString changedTo;             // the data's fingerprint now when it is no longer the run's
 };
 
 struct Publication {
@@ -45,8 +46,9 @@ Publication publicationOf(Database& db, const std::vector<int>& grades, bool mas
                           const QDate& date = QDate::currentDate());
 
 // The lines under a grade's title, on every page of it: "公示日期：2026年9月1日　分班时间：…",
-// the seed line ("随机种子：12345（深度均衡）", or "随机种子：未记录"), "数据指纹：" + the full value, and
-// how to check it ("核验：qhfb verify 任务文件 --seed 12345 --deep --grade 初一").
+// the seed line ("随机种子：12345（深度均衡）", or "随机种子：未记录"), "数据指纹：" + the full value, how
+// to check it ("核验：qhfb verify 任务文件 --seed 12345 --deep --grade 初一 --fingerprint 3F2A-…"), and
+// a warning when the data has changed since the run.
 QStringList publicationInfoLines(const Publication& pub, const PublicationGrade& grade);
 // "初一 分班公示"
 QString publicationTitle(const PublicationGrade& grade);

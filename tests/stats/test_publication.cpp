@@ -3,6 +3,7 @@
 
 #include "School.h"
 #include "division/DivisionRun.h"
+#include "division/Fingerprint.h"
 #include "division/RandomSource.h"
 #include "stats/Publication.h"
 
@@ -59,7 +60,8 @@ TEST(Publication, ListsEachClassByNameOnlyAndNamesTheRun) {
     EXPECT_TRUE(info[0].startsWith(QStringLiteral("公示日期：2026年9月1日　分班时间："))) << info[0].toStdString();
     EXPECT_EQ(info[1], QStringLiteral("随机种子：5"));
     EXPECT_EQ(info[2], QStringLiteral("数据指纹：") + s.run.fingerprint);
-    EXPECT_EQ(info[3], QStringLiteral("核验：qhfb verify 任务文件 --seed 5 --grade 初一"));
+    EXPECT_EQ(info[3], QStringLiteral("核验：qhfb verify 任务文件 --seed 5 --grade 初一 --fingerprint ") +
+                           shortFingerprint(s.run.fingerprint).chopped(1));
 
     // The web page: the same names and facts, no scores, nobody unmasked.
     const QString html = publicationHtml(pub);
@@ -68,6 +70,18 @@ TEST(Publication, ListsEachClassByNameOnlyAndNamesTheRun) {
     EXPECT_TRUE(html.contains(QStringLiteral("随机种子：5")));
     for (const char* absent : {"欧阳小华", "张同学", "离校生", "90.1", "语文"})
         EXPECT_FALSE(html.contains(QString::fromUtf8(absent))) << absent;
+}
+
+TEST(Publication, DataChangedAfterTheRunIsPointedOut) {
+    Divided s;
+    s.db().exec(QStringLiteral("update stu set 语文=1 where 姓名='张同学3'"));
+    const Publication pub = publicationOf(s.db(), {s.j1}, true, QDate(2026, 9, 1));
+    const PublicationGrade& g = pub.grades[0];
+    EXPECT_EQ(g.fingerprint, s.run.fingerprint) << "the list names what was divided";
+    ASSERT_EQ(g.changedTo.size(), 64);
+    EXPECT_NE(g.changedTo, g.fingerprint);
+    EXPECT_EQ(publicationInfoLines(pub, g).last(),
+              QStringLiteral("注意：分班之后数据已有改动，现在的数据指纹为 ") + shortFingerprint(g.changedTo));
 }
 
 TEST(Publication, AGradeWithoutARecordedRunSaysSo) {
