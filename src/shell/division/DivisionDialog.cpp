@@ -61,7 +61,8 @@ const QString kConfirmTitle = QStringLiteral("确定开始自动分班");
 const QString kConfirm = QStringLiteral("确定开始自动分班，并覆盖所选年级原来的分班结果吗？");
 const QString kSeedLabel = QStringLiteral("公开随机种子：");
 const QString kSeedPlaceholder = QStringLiteral("不填则随机");
-const QString kSeedHint = QStringLiteral(
+const QString kSeedHint = QStringLiteral("现场公开抽取的数字（摇号、掷骰子、家长代表报数）");
+const QString kSeedTip = QStringLiteral(
     "现场公开抽取的数字（摇号、掷骰子、家长代表报数）：填写后按它分班并显示在全屏展示上，"
     "同样的数据和种子分出同样的班；不填则由程序随机抽取");
 const QString kUpHint = QStringLiteral("提高优先度");
@@ -268,7 +269,7 @@ void DivisionDialog::buildRunPanel() {
     seedEdit_->setObjectName(QStringLiteral("seedEdit"));
     seedEdit_->setGeometry(438, 252, 148, 26);
     seedEdit_->setPlaceholderText(kSeedPlaceholder);
-    seedEdit_->setToolTip(kSeedHint);
+    seedEdit_->setToolTip(kSeedTip);
     // Up to 19 digits: every such number is a seed.
     seedEdit_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,19}")), seedEdit_));

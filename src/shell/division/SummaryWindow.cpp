@@ -101,8 +101,6 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     for (QPushButton* b : {exportButton, printButton, repeatButton_}) b->setAutoDefault(false);
     top->addWidget(infoLabel_);
     top->addWidget(toggleButton_);
-    top->addSpacing(12);
-    top->addWidget(seedLabel_);
     top->addStretch(1);
     top->addWidget(dataLabel);
     top->addWidget(exportButton);
@@ -110,6 +108,8 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     top->addWidget(repeatButton_);
     top->addWidget(closeButton);
     v->addLayout(top);
+    // The run's seed and fingerprint on a line of their own, so that neither is ever cut.
+    v->addWidget(seedLabel_);
 
     grid_ = new QTableWidget(this);
     grid_->setObjectName(QStringLiteral("summaryGrid"));
