@@ -26,8 +26,9 @@ PageSetup studentListSetup(const QString& nodeText);
 // A statistics table: left header (平均分统计： / 分数层统计：), no centre header, fit to the page
 // width, no colours.
 PageSetup statisticsSetup(const QString& leftTitle);
-// The division summary: centre header "分班情况统计表" and a line break, no footer, no colours.
-PageSetup summarySetup();
+// The division summary: centre header "分班情况统计表" and a line break, no footer, no colours;
+// `notes` (after a run: its seed line and full fingerprint) in small lines under the header.
+PageSetup summarySetup(const QStringList& notes = {});
 
 // Colours of a student row as the student list paints it: deleted students always; preset marks
 // (pre-assigned, excluded, held back, moved by hand, in that precedence) while highlighting is on.
@@ -46,7 +47,9 @@ PrintTable studentListPrint(const StatTable& students, const QHash<QString, int>
                             bool highlight);
 // Column widths saved by the student list (tableWidth), by column title.
 QHash<QString, int> savedColumnWidths(Database& db);
-// The tree's caption of a node: 全校, the grade's or class's name, 未分班.
+// The caption of a tree node in print titles and menus: 全校, the grade's or class's name, 未分班;
+// a class and a grade's 未分班 carry the grade in front ("初一 7班") when the task has two or more
+// grades.
 QString nodeCaption(Database& db, TreeNode node);
 
 }  // namespace qhfb::printing
