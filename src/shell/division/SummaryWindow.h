@@ -51,6 +51,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void spreadColumns();
@@ -62,6 +63,7 @@ private:
     QStringList runNotes_;  // the run's seed line and full fingerprint, for the export and the print
     SummaryResult result_;
     bool repeat_ = false;
+    bool spreading_ = false;
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;
