@@ -88,7 +88,6 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     g.teshu(s[1], g.cls[2], 0, 0);     // pre-assigned
     g.teshu(s[2], 0, g.cls[1], 0);     // kept out of 2班
     g.teshu(s[3], 0, 0, 1);            // held back
-    g.teshu(s[4], 0, 0, 0, 1);         // moved by hand
     g.teshu(s[5], g.cls[3], 0, 0, 1);  // pre-assigned, then moved by hand
     g.group(1, {s[10], s[11], s[12]}, true);
     g.group(2, {s[20], s[21], s[22]}, false);
@@ -98,9 +97,9 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     g.rename(s[33], QStringLiteral("李娜"));
     g.rename(s[34], QStringLiteral("李娜"));
 
-    // A division clears the hand-move marks of its grade; mark the two again before every run.
+    // A division clears the hand-move marks of its grade; mark it again before every run.
     auto divide = [&](std::uint64_t seed, bool deep) {
-        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId in (?,?)"), {s[4], s[5]});
+        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId=?"), {s[5]});
         return g.divide(seed, deep);
     };
     for (const std::uint64_t seed : {1u, 2u, 3u}) {
@@ -109,7 +108,7 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
         EXPECT_EQ(divide(seed, true), deep) << "a seed replays the deeper balancing";
         EXPECT_EQ(sizesOf(deep), sizesOf(plain));
         EXPECT_NE(deep, plain) << "the search found nothing to improve";
-        for (const int fixed : {s[0], s[1], s[2], s[3], s[4], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
+        for (const int fixed : {s[0], s[1], s[2], s[3], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
             EXPECT_EQ(deep.at(fixed), plain.at(fixed)) << "student " << fixed << ", seed " << seed;
         EXPECT_EQ(deep.at(s[0]), g.cls[0]);
         EXPECT_EQ(deep.at(s[3]), 0);
@@ -130,10 +129,24 @@ TEST(DeepBalance, EvensOutEveryCountFirstThenTheAverages) {
         const GradeBalance b = balanceReport(g.task.db()).front();
         for (const ItemBalance& it : b.items) {
             EXPECT_LE(it.score ? it.scoredGap : it.countGap, 1) << it.name.toStdString() << ", seed " << seed;
-            if (it.score) EXPECT_LE(it.gapHundredths, 5) << it.name.toStdString() << ", seed " << seed;
+            if (it.score) {
+                EXPECT_LE(it.gapHundredths, 5) << it.name.toStdString() << ", seed " << seed;
+            }
         }
         EXPECT_TRUE(formatBalanceLine(b).contains(QStringLiteral("加分 0.00（有分人数差 0）")))
             << formatBalanceLine(b).toStdString();
+    }
+}
+
+TEST(DeepBalance, HandMovesTheDivisionReplacedHoldNobody) {
+    // The run divides the hand-moved students afresh and clears their marks, so the marks it found
+    // may not steer its deeper balancing: the same data and seed give the same classes with or
+    // without earlier hand moves, which a replay of a public division relies on.
+    Grade marked(160, 4, 11), plain(160, 4, 11);
+    for (size_t k = 0; k < marked.ids.size(); k += 7) marked.teshu(marked.ids[k], 0, 0, 0, 1);
+    for (const std::uint64_t seed : {1u, 2u}) {
+        marked.task.db().exec(QStringLiteral("update teshu set changed=1"));
+        EXPECT_EQ(marked.divide(seed, true), plain.divide(seed, true)) << seed;
     }
 }
 

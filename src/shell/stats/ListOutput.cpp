@@ -13,6 +13,7 @@
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 #include "stats/Summary.h"
@@ -45,6 +46,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(exportMenu_, "mniOutMinDang", "所选学生名单", &ListOutput::exportShownStudents);
     exportMenu_->addSeparator();
     add(exportMenu_, "N9", "分班情况统计数据", &ListOutput::exportSummary);
+    add(exportMenu_, "mniOutPublic", "分班公示", &ListOutput::exportPublication);
     exportMenu_->addSeparator();
     add(exportMenu_, "mniOutTongJi", "平均分统计", &ListOutput::exportAverages);
     add(exportMenu_, "mniOutTongJi2", "分数层统计", &ListOutput::exportLayers);
@@ -58,6 +60,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(printMenu_, "mniPrTj2", "分数层统计", &ListOutput::printLayers);
 
     preview_ = new PrintPreviewWindow(w.prompts(), &w);
+    publish_ = new PublishDialog(w);
     preview_->setFileShower([this](const QString& path) {
         w_.tell(kExported + QStringLiteral("PDF") + kExportedTo + path);
         if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
@@ -147,7 +150,7 @@ void ListOutput::exportStatTable(const StatTable& table, const QString& what, co
 }
 
 void ListOutput::exportStudents(const StatTable& students) {
-    exportStatTable(students, QStringLiteral("%1 名学生").arg(students.rowCount()));
+    exportStatTable(students, QStringLiteral(" %1 名学生").arg(students.rowCount()));
 }
 
 void ListOutput::selectRoot() {
@@ -177,6 +180,12 @@ void ListOutput::exportSummary() {
     const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
     if (!r.ok) return;
     exportStatTable(r.table, kSummaryWhat);
+}
+
+void ListOutput::exportPublication() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    publish_->prepare();
+    publish_->exec();
 }
 
 void ListOutput::exportStatistics(int kind) {
@@ -227,8 +236,8 @@ void ListOutput::printSummary() {
     printSummaryTable(r.table);
 }
 
-void ListOutput::printSummaryTable(const StatTable& table) {
-    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup());
+void ListOutput::printSummaryTable(const StatTable& table, const QStringList& notes) {
+    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup(notes));
 }
 
 void ListOutput::printStatistics(int kind) {

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 
@@ -101,10 +103,10 @@ TEST_F(StatsCase, MenusNameTheSelectedNodeAndHideItAtTheRoot) {
         QList<QAction*> entries;
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) entries << a;
-        ASSERT_EQ(entries.size(), 5);
+        ASSERT_GE(entries.size(), 5);
         EXPECT_EQ(entries[0]->text(), QStringLiteral("全部学生"));
         EXPECT_FALSE(entries[1]->isVisible());
-        for (int i = 2; i < 5; ++i) EXPECT_TRUE(entries[i]->isVisible());
+        for (qsizetype i = 2; i < entries.size(); ++i) EXPECT_TRUE(entries[i]->isVisible());
         select(2, school.ban2);
         output->prepareMenu(menu);
         EXPECT_TRUE(entries[1]->isVisible());
@@ -137,6 +139,8 @@ TEST_F(StatsCase, ExportNamesFollowTheChosenTypeAndCancelDoesNothing) {
         EXPECT_TRUE(QFile::exists(written)) << c.written;
         EXPECT_EQ(s.prompts.shown, QStringList{kExportDone});
         EXPECT_EQ(s.shown, QStringList{written});
+        // 初一's four students in school
+        EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已导出 4 名学生到 ") + written);
     }
     // Cancelled: no file, no message; the statistics exports build nothing.
     s.prompts.shown.clear();
@@ -144,6 +148,44 @@ TEST_F(StatsCase, ExportNamesFollowTheChosenTypeAndCancelDoesNothing) {
         action(output->exportMenu(), name)->trigger();
     }
     EXPECT_TRUE(s.prompts.shown.isEmpty());
+}
+
+TEST_F(StatsCase, PublicationListHidesTheMiddleOfNamesUnlessUnticked) {
+    select(1, school.chuyi);
+    const QString pdf = out.path(QStringLiteral("公示.pdf"));
+    const QString htm = out.path(QStringLiteral("公示.htm"));
+    s.prompts.fileNames = {out.path(QStringLiteral("公示")), out.path(QStringLiteral("公示"))};
+    s.prompts.fileTypes = {1, 2};
+    std::vector<int> ticked;
+    bool masked = false;
+    whileOpen<PublishDialog>([&] { action(output->exportMenu(), "mniOutPublic")->trigger(); },
+                             [&](PublishDialog* p) {
+                                 ticked = p->tickedGrades();
+                                 masked = p->maskBox()->isChecked();
+                                 p->exportButton()->click();
+                             });
+    EXPECT_EQ(ticked, std::vector<int>{school.chuyi});  // the selected grade
+    EXPECT_TRUE(masked);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(s.shown, QStringList{pdf});
+    if (havePdfToText()) {
+        const QString text = pdfPages(pdf).join('\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("初一 分班公示"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("张*")));
+        EXPECT_FALSE(text.contains(QStringLiteral("张三")));
+        EXPECT_FALSE(text.contains(QStringLiteral("初三")));
+    }
+    whileOpen<PublishDialog>([&] { action(output->exportMenu(), "mniOutPublic")->trigger(); },
+                             [&](PublishDialog* p) {
+                                 EXPECT_TRUE(p->maskBox()->isChecked()) << "masked again at every opening";
+                                 p->maskBox()->setChecked(false);
+                                 p->exportButton()->click();
+                             });
+    QFile f(htm);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<li>张三</li>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("随机种子：未记录")));
 }
 
 TEST_F(StatsCase, StatisticsExportAndPrintLeaveTheSideBarAsItWas) {
