@@ -18,8 +18,8 @@ namespace {
 constexpr double kSoft = 2.0;
 constexpr double kEps = 1e-9;
 
-// A student outside the band costs ten times the item's priority weight, a whole number, so that
-// the band part is kept exactly.
+// A class count k students outside the band costs k squared times ten times the item's priority
+// weight, a whole number, so that the band part is kept exactly.
 double bandWeight(double w) { return static_cast<double>(std::lround(10.0 * w)); }
 
 }  // namespace
@@ -230,7 +230,8 @@ bool DeepGrade::load(const WorkingSet& ws, Database& db, int j) {
 
 double DeepGrade::outside(int x, int count) const {
     const int l = lo[static_cast<size_t>(x)], h = hi[static_cast<size_t>(x)];
-    return count > h ? count - h : count < l ? l - count : 0;
+    const int off = count > h ? count - h : count < l ? l - count : 0;
+    return static_cast<double>(off) * off;
 }
 
 void DeepGrade::setSharp(double v) {
@@ -297,8 +298,7 @@ DeepGrade::Change DeepGrade::delta(int i, int j) const {
         const double w = bandW[static_cast<size_t>(x)];
         if (w == 0.0) return;
         const int cf = C[base + from], ct = C[base + to];
-        const int l = lo[static_cast<size_t>(x)], h = hi[static_cast<size_t>(x)];
-        d.band += w * ((cf > h ? -1 : cf <= l ? 1 : 0) + (ct >= h ? 1 : ct < l ? -1 : 0));
+        d.band += w * (outside(x, cf - 1) - outside(x, cf) + outside(x, ct + 1) - outside(x, ct));
     };
     const size_t fi = static_cast<size_t>(i) * dims, fj = static_cast<size_t>(j) * dims;
     for (int t = 0; t < dims; ++t) {

@@ -16,8 +16,9 @@ struct WorkingSet;
 // Its measure has two parts compared in order:
 //  - band: how far the counts of the categories (every one of them) are from even. A category's class
 //    counts differ by at most one exactly when every class holds floor(T/B) or ceil(T/B) of its T
-//    students; band adds, per category and class, the weighted number of students outside that
-//    range. 0 means every such count difference is at most 1.
+//    students; band adds, per category and class, the weighted square of the number of students
+//    outside that range (squared, so that where presets keep a count out of range the others
+//    still come as close to even as they can). 0 means every such count difference is at most 1.
 //  - rest: the squared deviations of the class averages from the grade's (0.01 point costs 1, plus
 //    `sharp` times the fourth power), and lightly the squared deviations of the counts from the
 //    class's share.
@@ -51,7 +52,7 @@ struct DeepGrade {
     int dims = 0;
     std::vector<int> feat;      // [i * dims + d]
     std::vector<double> softW;  // per category: weight of the squared deviation from the share
-    std::vector<double> bandW;  // per category: weight of a student outside the band, 0 for none
+    std::vector<double> bandW;  // per category: weight of a count outside the band, 0 for none
     std::vector<int> lo, hi;    // per category: the band
     std::vector<int> C;         // [x * B + c] class counts
     std::vector<double> E;      // [x * B + c] the class's share of the grade's count
