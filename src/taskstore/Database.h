@@ -39,6 +39,8 @@ public:
     // Opens (creating when `create`) the database at path. With `exclusive`, the connection takes
     // and keeps an exclusive lock, so a second process cannot read or write the file meanwhile.
     void open(const QString& path, bool exclusive, bool create = false);
+    // Opens the database at path for reading only: nothing is written to the file, no lock is kept.
+    void openReadOnly(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
@@ -63,6 +65,7 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    void openWith(const QString& path, int flags);
     void registerFunctions();
     sqlite3* db_ = nullptr;
     QString path_;
