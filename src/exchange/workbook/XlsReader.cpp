@@ -16,31 +16,93 @@ namespace {
 
 constexpr quint16 kRecFilePass = 0x002F;
 constexpr quint16 kRecDimensions = 0x0200;
+constexpr quint16 kRecBof = 0x0809;
+constexpr quint16 kRecEof = 0x000A;
 
-// Walks the BIFF records of the workbook stream before freexl sees it: a sheet whose declared size
-// would make freexl allocate a huge cell table is refused, and so is an encrypted workbook.
-QString checkRecords(const QByteArray& stream) {
+// Walks the BIFF records of the workbook stream before freexl sees it. freexl sizes each sheet's cell
+// table by the sheet's DIMENSIONS record and refuses the whole file for a cell outside it, so every
+// DIMENSIONS record is set to the extent of its sheet's cells: a record that lies, too small or too
+// large, neither makes a readable workbook fail nor a small one take the machine's memory. A sheet
+// whose cells really span a huge table is refused, and so is an encrypted workbook. Returns a failure
+// reason; `patched` tells whether the stream was changed.
+QString fitDimensions(QByteArray& stream, bool* patched) {
+    *patched = false;
+    qint64 dimAt = -1;  // body of the current sheet's DIMENSIONS record
+    int dimLen = 0;
+    qint64 lastRow = -1, lastCol = -1;  // of the current sheet's cells, from 0
+    auto finishSheet = [&]() -> QString {
+        if (dimAt >= 0) {
+            const qint64 rows = lastRow + 1, cols = lastCol + 1;
+            if (cols > 256 || rows * cols > 4 * kMaxFilledCells) return kTooLarge;
+            char* body = stream.data() + dimAt;
+            if (dimLen >= 14) {
+                if (qFromLittleEndian<quint32>(body + 4) != quint32(rows) ||
+                    qFromLittleEndian<quint16>(body + 10) != quint16(cols)) {
+                    qToLittleEndian<quint32>(0, body);
+                    qToLittleEndian<quint32>(quint32(rows), body + 4);
+                    qToLittleEndian<quint16>(0, body + 8);
+                    qToLittleEndian<quint16>(quint16(cols), body + 10);
+                    *patched = true;
+                }
+            } else if (dimLen >= 10) {
+                if (rows > 65535) return kTooLarge;
+                if (qFromLittleEndian<quint16>(body + 2) != quint16(rows) ||
+                    qFromLittleEndian<quint16>(body + 6) != quint16(cols)) {
+                    qToLittleEndian<quint16>(0, body);
+                    qToLittleEndian<quint16>(quint16(rows), body + 2);
+                    qToLittleEndian<quint16>(0, body + 4);
+                    qToLittleEndian<quint16>(quint16(cols), body + 6);
+                    *patched = true;
+                }
+            }
+        }
+        dimAt = -1;
+        lastRow = lastCol = -1;
+        return {};
+    };
     qint64 at = 0;
     while (at + 4 <= stream.size()) {
         const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
         const quint16 len = qFromLittleEndian<quint16>(stream.constData() + at + 2);
         const char* body = stream.constData() + at + 4;
         if (at + 4 + len > stream.size()) break;
-        if (type == kRecFilePass) return kEncrypted;
-        if (type == kRecDimensions) {
-            qint64 rows = 0, cols = 0;
-            if (len >= 14) {
-                rows = qint64(qFromLittleEndian<quint32>(body + 4)) - qFromLittleEndian<quint32>(body);
-                cols = qint64(qFromLittleEndian<quint16>(body + 10)) - qFromLittleEndian<quint16>(body + 8);
-            } else if (len >= 10) {
-                rows = qint64(qFromLittleEndian<quint16>(body + 2)) - qFromLittleEndian<quint16>(body);
-                cols = qint64(qFromLittleEndian<quint16>(body + 6)) - qFromLittleEndian<quint16>(body + 4);
-            }
-            if (rows > 65536 || cols > 256 || rows * cols > 4 * kMaxFilledCells) return kTooLarge;
+        switch (type) {
+            case kRecFilePass:
+                return kEncrypted;
+            case kRecBof:
+            case kRecEof:
+                if (const QString refused = finishSheet(); !refused.isEmpty()) return refused;
+                break;
+            case kRecDimensions:
+                dimAt = at + 4;
+                dimLen = len;
+                break;
+            case 0x00FD:  // LABELSST
+            case 0x0203:  // NUMBER
+            case 0x027E:  // RK
+            case 0x0201:  // BLANK
+            case 0x0205:  // BOOLERR
+            case 0x0006:  // FORMULA
+            case 0x0204:  // LABEL
+            case 0x00D6:  // RSTRING
+                if (len >= 4) {
+                    lastRow = std::max<qint64>(lastRow, qFromLittleEndian<quint16>(body));
+                    lastCol = std::max<qint64>(lastCol, qFromLittleEndian<quint16>(body + 2));
+                }
+                break;
+            case 0x00BD:  // MULRK: row, first column, values, last column
+            case 0x00BE:  // MULBLANK
+                if (len >= 6) {
+                    lastRow = std::max<qint64>(lastRow, qFromLittleEndian<quint16>(body));
+                    lastCol = std::max<qint64>(lastCol, qFromLittleEndian<quint16>(body + len - 2));
+                }
+                break;
+            default:
+                break;
         }
         at += 4 + len;
     }
-    return {};
+    return finishSheet();
 }
 
 // A BIFF record of the workbook stream.
@@ -193,16 +255,19 @@ SheetReadResult readXls(const QString& path) {
             return readFailure(kEncrypted);
         return readFailure(stream.error);
     }
-    const QString refused = checkRecords(stream.data);
+    QByteArray records = stream.data;
+    bool patched = false;
+    const QString refused = fitDimensions(records, &patched);
     if (!refused.isEmpty()) return readFailure(refused);
 
     // freexl cannot read a workbook stream kept in the mini stream (small files written by some
-    // tools); such a stream is copied into a compound file of our own where it is a regular stream.
+    // tools), nor knows of the fitted dimensions; such a stream is copied into a compound file of our
+    // own where it is a regular stream.
     QString readPath = path;
     QTemporaryFile copy;
-    if (stream.inMiniStream) {
+    if (stream.inMiniStream || patched) {
         if (!copy.open()) return readFailure(kNoFile);
-        copy.write(writeCompoundFile(QStringLiteral("Workbook"), stream.data));
+        copy.write(writeCompoundFile(QStringLiteral("Workbook"), records));
         copy.close();
         readPath = copy.fileName();
     }
@@ -251,7 +316,7 @@ SheetReadResult readXls(const QString& path) {
             result.sheet.setText(int(r) + 1, int(c) + 1, text);
         }
     }
-    readFormulaResults(stream.data, &result.sheet);
+    readFormulaResults(records, &result.sheet);
     result.ok = true;
     return result;
 }

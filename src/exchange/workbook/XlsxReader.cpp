@@ -120,15 +120,22 @@ QString readStringItem(QXmlStreamReader& r) {
     return text;
 }
 
-bool parseSharedStrings(const QByteArray& xml, QStringList* strings) {
+// Reads the shared strings; returns an empty text or a failure reason. No sheet can use more strings
+// than it has filled cells, so a table beyond that bound is refused, at once when its count says so.
+QString parseSharedStrings(const QByteArray& xml, QStringList* strings) {
     QXmlStreamReader r(xml);
     while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"si") {
-            if (strings->size() >= kMaxFilledCells) return false;
+        if (r.readNext() != QXmlStreamReader::StartElement) continue;
+        if (r.name() == u"sst") {
+            bool ok = false;
+            const qint64 unique = r.attributes().value(QLatin1String("uniqueCount")).toLongLong(&ok);
+            if (ok && unique > kMaxFilledCells) return kTooLarge;
+        } else if (r.name() == u"si") {
+            if (strings->size() >= kMaxFilledCells) return kTooLarge;
             strings->append(readStringItem(r));
         }
     }
-    return !r.hasError();
+    return r.hasError() ? kDamaged : QString();
 }
 
 // "B12" -> row 12, column 2. False when the reference is not a cell reference.
@@ -335,7 +342,8 @@ SheetReadResult readXlsx(const QString& path) {
     QStringList shared;
     status = readPart(archive.zip, sharedPart, &xml);
     if (status == PartStatus::Ok) {
-        if (!parseSharedStrings(xml, &shared)) return readFailure(kDamaged);
+        const QString reason = parseSharedStrings(xml, &shared);
+        if (!reason.isEmpty()) return readFailure(reason);
     } else if (status != PartStatus::Missing) {
         return fail(status);
     }
