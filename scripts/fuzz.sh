@@ -7,7 +7,8 @@
 # TARGET: xlsx, xls, student_import, preset_import, batch_import, taskfile (or fuzz_<name>).
 # The corpus grows in build-fuzz/fuzz-corpus/TARGET; the seeds are written into build-fuzz/fuzz-seeds
 # (the workbooks of tests/data and those the exchange tests build, task files), and the inputs kept
-# in tests/data/fuzz/TARGET are read too. A crash, a hang (over 5 s), a leak or more than 500 MB of
+# in tests/data/fuzz/TARGET are read too. A crash, a hang (over 5 s; QHFB_FUZZ_TIMEOUT on a busy machine),
+# a leak or more than 500 MB of
 # memory stops the run and leaves its input in build-fuzz/fuzz-findings/TARGET/: fix the cause and
 # keep the input in tests/data/fuzz/TARGET/, where the ordinary tests run it.
 set -euo pipefail
@@ -50,5 +51,5 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
 echo "fuzz: $target for $seconds s (corpus $corpus, findings $findings)"
 nice -n 19 "$build/fuzz/fuzz_$target" "$corpus" "$seeds/fuzz_$target" "$kept" \
-  -max_total_time="$seconds" -timeout=5 -rss_limit_mb=600 -malloc_limit_mb=500 -max_len=1048576 \
+  -max_total_time="$seconds" -timeout="${QHFB_FUZZ_TIMEOUT:-5}" -rss_limit_mb=600 -malloc_limit_mb=500 -max_len=1048576 \
   -print_final_stats=1 -artifact_prefix="$findings/" "$@"

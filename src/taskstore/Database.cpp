@@ -92,6 +92,9 @@ void Database::openWith(const QString& path, int flags) {
 
 void Database::openReadOnly(const QString& path) {
     openWith(path, SQLITE_OPEN_READONLY);
+    // A damaged schema (a table whose pages are gone) is read as far as it goes instead of failing at
+    // once: the connection cannot write, so this only lets the readable tables be read.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
     try {
         scalar(QStringLiteral("select count(*) from sqlite_master"));
         registerFunctions();

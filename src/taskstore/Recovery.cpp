@@ -35,7 +35,7 @@ bool readRows(Database& src, const QString& table, const QStringList& columns,
     qint64 last = std::numeric_limits<qint64>::min();
     qint64 jump = 1;
     bool complete = true;
-    for (int attempt = 0; attempt < 32; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         try {
             for (Query q = src.query(sql, {last}); q.next();) {
                 last = q.value(0).toLongLong();
@@ -48,7 +48,7 @@ bool readRows(Database& src, const QString& table, const QStringList& columns,
             // A page that cannot be read: go on a little further each time.
             complete = false;
             if (last == std::numeric_limits<qint64>::min()) last = 0;
-            if (last > std::numeric_limits<qint64>::max() - jump) return false;
+            if (last > std::numeric_limits<qint64>::max() - jump) return false;  // jump stays below 4^20
             last += jump;
             jump *= 4;
         }

@@ -80,10 +80,9 @@ const QPair<QString, QString>* findColumn(const QList<QPair<QString, QString>>& 
 }
 
 void checkPages(Database& db, Findings& found) {
-    for (Query q = db.query(QStringLiteral("PRAGMA quick_check(20)")); q.next();) {
-        if (q.text(0) == u"ok") return;
-        found.add(QStringLiteral("数据页损坏：") + q.text(0));
-    }
+    // The first report says enough (it lists several pages); reading on may fail on the damage itself.
+    Query q = db.query(QStringLiteral("PRAGMA quick_check(20)"));
+    if (q.next() && q.text(0) != u"ok") found.add(QStringLiteral("数据页损坏：") + q.text(0));
 }
 
 void checkTables(Database& db, Findings& found) {

@@ -73,7 +73,13 @@ const Case kCases[] = {
     {"truncated", [](test::TaskFixture&, const QString& p) { writeBytes(p, bytesOf(p).left(bytesOf(p).size() / 2)); },
      "数据页损坏", true},
     {"zero-filled pages", [](test::TaskFixture&, const QString& p) { zeroPages(p, 3, 4); }, "数据页损坏", true},
-    {"zero-filled first page", [](test::TaskFixture&, const QString& p) { zeroPages(p, 0, 1); }, "无法读取", false},
+    {"zero-filled first page (the marker kept)",
+     [](test::TaskFixture&, const QString& p) {
+         QByteArray b = bytesOf(p);
+         b.replace(16, 4096 - 16, QByteArray(4096 - 16, '\0'));
+         writeBytes(p, b);
+     },
+     "无法读取", false},
 };
 
 }  // namespace
@@ -94,7 +100,7 @@ TEST(DamagedTaskFile, BrokenPagesAreFoundAndTheFileIsLeftAsItWas) {
         EXPECT_EQ(r.status, OpenResult::Status::Damaged);
         EXPECT_TRUE(r.message.contains(QStringLiteral("已损坏"))) << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.problem))) << r.message.toStdString();
-        EXPECT_EQ(r.recoverable, c.readable);
+        EXPECT_EQ(r.recoverable, c.readable) << r.message.toStdString();
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_TRUE(store.isOpen());
         EXPECT_EQ(store.currentPath(), other.path());
@@ -161,7 +167,7 @@ TEST(DamagedTaskFile, WhatSurvivesBrokenPagesIsSavedAndTheOriginalStays) {
     test::ensureCoreApp();
     test::TaskFixture t;
     const QString path = makeTask(t);
-    zeroPages(path, 5, 2);
+    zeroPages(path, int(bytesOf(path).size() / 4096 / 2), 2);  // two pages in the middle of the students
     const QByteArray before = bytesOf(path);
     const QString target = t.dir() + QStringLiteral("/new.qhfb");
     const taskfile::RecoverResult r = taskfile::recoverTaskFile(path, target, t.dir());

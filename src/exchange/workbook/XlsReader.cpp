@@ -23,7 +23,8 @@ constexpr quint16 kRecEof = 0x000A;
 // table by the sheet's DIMENSIONS record and refuses the whole file for a cell outside it, so every
 // DIMENSIONS record is set to the extent of its sheet's cells: a record that lies, too small or too
 // large, neither makes a readable workbook fail nor a small one take the machine's memory. A sheet
-// whose cells really span a huge table is refused, and so is an encrypted workbook. Returns a failure
+// whose cells really span a huge table is refused, and so are an encrypted workbook and a stream whose
+// last record runs past its end. Returns a failure
 // reason; `patched` tells whether the stream was changed.
 QString fitDimensions(QByteArray& stream, bool* patched) {
     *patched = false;
@@ -65,7 +66,9 @@ QString fitDimensions(QByteArray& stream, bool* patched) {
         const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
         const quint16 len = qFromLittleEndian<quint16>(stream.constData() + at + 2);
         const char* body = stream.constData() + at + 4;
-        if (at + 4 + len > stream.size()) break;
+        // freexl copies a record by its stated length: one that runs past the stream would make it
+        // read beyond its buffer.
+        if (at + 4 + len > stream.size()) return kDamaged;
         switch (type) {
             case kRecFilePass:
                 return kEncrypted;
