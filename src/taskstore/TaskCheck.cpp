@@ -86,16 +86,12 @@ void checkPages(Database& db, Findings& found) {
 }
 
 void checkTables(Database& db, Findings& found) {
+    // A table of ours that is missing is no damage (a database of another program opens and shows
+    // nothing, an old task gains the width table); one that is there must have what readers rely on.
     const QStringList tables = db.tableNames();
-    bool ours = tables.contains(QStringLiteral("stu"));
-    for (const TableColumns& t : ourTables()) ours = ours || tables.contains(QString::fromLatin1(t.table));
-    if (!ours) return;  // a database of another program: it opens and shows nothing
     for (const TableColumns& t : ourTables()) {
         const QString table = QString::fromLatin1(t.table);
-        if (!tables.contains(table)) {
-            found.add(QStringLiteral("缺少表“%1”").arg(table));
-            continue;
-        }
+        if (!tables.contains(table)) continue;
         const auto cols = columnsOf(db, table);
         for (const QString& c : t.columns)
             if (!findColumn(cols, c)) found.add(QStringLiteral("表“%1”缺少“%2”列").arg(table, c));

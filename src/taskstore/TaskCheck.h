@@ -18,9 +18,9 @@ struct Damage {
     bool damaged() const { return !problems.isEmpty(); }
 };
 
-// Checks an open database: the pages (quick check), our tables and their columns (a database with
-// none of our tables is no damage, it is just not a task), the student table's column of every
-// information item and its type, and classes whose grade does not exist. Reads only.
+// Checks an open database: the pages (quick check), the columns of those of our tables it has (a
+// missing table is no damage: a database of another program is just no task), the student table's
+// column of every information item and its type, and classes whose grade does not exist. Reads only.
 Damage inspect(Database& db);
 
 // The same for the file at path (which must carry the database header), read through a connection of

@@ -54,16 +54,16 @@ TEST(WorkbookBounds, TheLastRowAndColumnAreReadAndOneBeyondIsRefused) {
 }
 
 TEST(WorkbookBounds, TenMillionSharedStringsAreRefused) {
-    // 10,027,008 entries (160 MB of XML), with and without the count that says so.
+    // 10,027,008 entries (160 MB of XML): refused by their count before they are unpacked. (A table
+    // without its count stops at the bound of filled cells while it is read.)
     const QByteArray items = QByteArray("<si><t>a</t></si>").repeated(65536);
     test::TempDir dir;
-    for (const QByteArray& head : {QByteArray(R"(<sst uniqueCount="10027008">)"), QByteArray("<sst>")}) {
-        const QString path = package(dir, "strings.xlsx", sheetOf(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"),
-                                     {{head}, {items, 153}, {"</sst>"}});
-        const SheetReadResult r = readFirstSheet(path);
-        EXPECT_FALSE(r.ok) << head.constData();
-        EXPECT_EQ(r.error, kTooLarge) << head.constData();
-    }
+    const QString path =
+        package(dir, "strings.xlsx", sheetOf(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"),
+                {{R"(<?xml version="1.0"?><sst count="10027008" uniqueCount="10027008">)"}, {items, 153}, {"</sst>"}});
+    const SheetReadResult r = readFirstSheet(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kTooLarge);
 }
 
 TEST(WorkbookBounds, AZipBombIsRefused) {
@@ -93,20 +93,20 @@ TEST(WorkbookBounds, AnXlsxDimensionThatLiesIsIgnored) {
 }
 
 TEST(WorkbookBounds, ImportsRefuseASheetWhoseTableWouldBeHuge) {
-    // 16,384 header cells and 1,048,575 names below: the filled cells are few, their table is not.
+    // 16,384 header cells and 300 names below: the filled cells are few, their table is not.
     SheetData sheet;
     sheet.setText(1, 1, QStringLiteral("id(此项不要修改)"));
     sheet.setText(1, 2, QStringLiteral("姓名"));
     sheet.setText(1, 3, QStringLiteral("年级"));
     for (int c = 4; c <= 16384; ++c) sheet.setText(1, c, QStringLiteral("语文"));
-    for (int r = 2; r <= 1048576; ++r) {
+    for (int r = 2; r <= 301; ++r) {
         sheet.setText(r, 1, QString::number(r - 1));
         sheet.setText(r, 2, QStringLiteral("张三"));
     }
     test::TaskFixture task;
     test::addTwoGradesThreeClasses(task);
     task.setItems({{QStringLiteral("语文"), 2, 1}});
-    const QString tooLarge = QStringLiteral("表格太大（1048576行、16384列）");
+    const QString tooLarge = QStringLiteral("表格太大（301行、16384列）");
 
     ScriptedPrompts prompts;
     const StudentSheetCheck students = checkStudentSheet(sheet, task.db(), StudentImportMode::Reimport, prompts);

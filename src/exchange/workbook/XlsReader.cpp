@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <memory>
+#include <vector>
 
 #include "exchange/workbook/CompoundFile.h"
 #include "exchange/workbook/WorkbookInternal.h"
@@ -106,6 +107,86 @@ QString fitDimensions(QByteArray& stream, bool* patched) {
         at += 4 + len;
     }
     return finishSheet();
+}
+
+// Whether every string the shared-string record says it holds lies within it and its CONTINUE
+// records: freexl copies each string by its stated length and would read past its buffer otherwise.
+bool sharedStringsFit(const QByteArray& stream) {
+    auto u16 = [&](qint64 at) { return qFromLittleEndian<quint16>(stream.constData() + at); };
+    qint64 at = 0;
+    while (at + 4 <= stream.size()) {
+        const quint16 type = u16(at), len = u16(at + 2);
+        if (at + 4 + len > stream.size()) return false;
+        if (type != 0x00FC) {
+            at += 4 + len;
+            continue;
+        }
+        std::vector<std::pair<qint64, qint64>> parts{{at + 4, at + 4 + len}};  // [begin, end) of each record body
+        qint64 next = at + 4 + len;
+        while (next + 4 <= stream.size() && u16(next) == 0x003C) {
+            const quint16 l = u16(next + 2);
+            if (next + 4 + l > stream.size()) return false;
+            parts.push_back({next + 4, next + 4 + l});
+            next += 4 + l;
+        }
+        size_t part = 0;
+        qint64 pos = parts[0].first;
+        auto left = [&] { return parts[part].second - pos; };
+        auto nextPart = [&] {
+            if (++part >= parts.size()) return false;
+            pos = parts[part].first;
+            return true;
+        };
+        // Bytes that may run on into the next record (formatting runs, phonetic data).
+        auto skip = [&](qint64 n) {
+            while (n > 0) {
+                if (left() == 0 && !nextPart()) return false;
+                const qint64 k = std::min(n, left());
+                pos += k;
+                n -= k;
+            }
+            return true;
+        };
+        if (left() < 8) return false;
+        const quint32 unique = qFromLittleEndian<quint32>(stream.constData() + pos + 4);
+        pos += 8;
+        for (quint32 i = 0; i < unique; ++i) {
+            if (left() == 0 && !nextPart()) return false;  // a string may start in the next record
+            if (left() < 3) return false;
+            qint64 chars = u16(pos);
+            const quint8 flags = quint8(stream[pos + 2]);
+            pos += 3;
+            qint64 extra = 0;
+            if (flags & 0x08) {
+                if (left() < 2) return false;
+                extra += 4 * qint64(u16(pos));
+                pos += 2;
+            }
+            if (flags & 0x04) {
+                if (left() < 4) return false;
+                extra += qFromLittleEndian<quint32>(stream.constData() + pos);
+                pos += 4;
+            }
+            bool wide = flags & 0x01;
+            while (chars > 0) {
+                if (left() == 0) {
+                    // Characters go on in the next record, which starts with its own width flag.
+                    if (!nextPart() || left() < 1) return false;
+                    wide = quint8(stream[pos]) & 0x01;
+                    ++pos;
+                    continue;
+                }
+                const qint64 fit = left() / (wide ? 2 : 1);
+                if (fit == 0) return false;
+                const qint64 k = std::min(chars, fit);
+                pos += k * (wide ? 2 : 1);
+                chars -= k;
+            }
+            if (!skip(extra)) return false;
+        }
+        at = next;
+    }
+    return true;
 }
 
 // A BIFF record of the workbook stream.
@@ -262,6 +343,7 @@ SheetReadResult readXls(const QString& path) {
     bool patched = false;
     const QString refused = fitDimensions(records, &patched);
     if (!refused.isEmpty()) return readFailure(refused);
+    if (!sharedStringsFit(records)) return readFailure(kDamaged);
 
     // freexl cannot read a workbook stream kept in the mini stream (small files written by some
     // tools), nor knows of the fitted dimensions; such a stream is copied into a compound file of our
