@@ -26,13 +26,7 @@ esac
 
 build=${QHFB_FUZZ_BUILD:-build-fuzz}
 clang_deps
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DQHFB_SANITIZE=address,undefined -DQHFB_FUZZ=ON >/dev/null
+configure_clang_build "$build" -DQHFB_FUZZ=ON
 nice -n 19 cmake --build "$build" -j "${QHFB_JOBS:-2}" --target "fuzz_$target" fuzz_seeds
 
 seeds=$build/fuzz-seeds

@@ -19,7 +19,7 @@ pattern="^($(IFS='|'; echo "${suites[*]}")|test_division_plain_kernels)\$"
 stamp_dir=${QHFB_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qinghe-fenban}
 stamp_file=$stamp_dir/sanitized-green
 inputs_id() {
-  git ls-tree -r HEAD src tests cmake fuzz CMakeLists.txt scripts/test-sanitized.sh scripts/sanitizers 2>/dev/null \
+  git ls-tree -r HEAD src tests cmake fuzz CMakeLists.txt scripts/test-sanitized.sh scripts/clang-deps.sh scripts/sanitizers 2>/dev/null \
     | sha256sum | cut -d' ' -f1
 }
 if [ "${1:-}" = "--if-changed" ] && git rev-parse --git-dir >/dev/null 2>&1 \
@@ -30,13 +30,7 @@ if [ "${1:-}" = "--if-changed" ] && git rev-parse --git-dir >/dev/null 2>&1 \
 fi
 
 clang_deps
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DQHFB_SANITIZE=address,undefined >/dev/null
+configure_clang_build "$build"
 cmake --build "$build" -j "${QHFB_JOBS:-$(nproc)}" --target "${suites[@]}"
 
 supp=$PWD/scripts/sanitizers
