@@ -1,6 +1,7 @@
 #include "division/Division.h"
 
 #include "common/Prompts.h"
+#include "division/MoveJournal.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
@@ -309,6 +310,7 @@ GradeOutcome Division::fenbanJi(int jiId) {
     }
     db_.exec(QStringLiteral("update teshu set changed=0 where stuId in (select stuId from stu where 年级=?)"),
              {gradeName});
+    moves::forgetGrade(db_, gradeName);
     tx.commit();
     widen(114);
     return GradeOutcome::Divided;

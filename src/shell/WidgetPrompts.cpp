@@ -81,4 +81,8 @@ QString WidgetPrompts::openFileName(const QString& title, const QString& filter,
     return QFileDialog::getOpenFileName(parent_, title, proposed, toQtFilter(filter));
 }
 
+QString WidgetPrompts::folderName(const QString& title, const QString& proposed) {
+    return QFileDialog::getExistingDirectory(parent_, title, proposed);
+}
+
 }  // namespace qhfb

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -114,6 +117,23 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
 
     tree->selectNode(tree->indexOf(1, 1));
     if (auto* output = w.findChild<ListOutput*>()) {
+        // The export menu open below its button, painted over the main window.
+        auto* exportButton = w.studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
+        QMenu* menu = output->exportMenu();
+        output->prepareMenu(menu);
+        menu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
+        QApplication::processEvents();
+        QPixmap shot = w.grab();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(w.mapFromGlobal(menu->pos()), menu->grab());
+        }
+        menu->hide();
+        QLabel picture;
+        picture.setPixmap(shot);
+        picture.resize(shot.size());
+        ok &= save(&picture, QStringLiteral("export-classes"));
+
         PrintPreviewWindow* preview = output->previewWindow();
         preview->setJob(output->shownStudentsPrint(),
                         printing::studentListSetup(tree->nodeText(tree->selectedIndex())));
