@@ -197,8 +197,9 @@ const Registrar registrar{
      QStringLiteral(
          "export FILE --what students|summary|averages|layers|classes [--grade 年级 | --class 班级ID] "
          "--out 文件 | --out-dir 文件夹"),
-     QStringLiteral("导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf；classes 为各班名单："
-                    "--out 一个工作簿每班一个工作表，--out-dir 每班一个文件（--format xls|xlsx，默认 xlsx）"),
+     QStringLiteral(
+         "导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf；classes 为各班名单："
+         "--out 一个工作簿每班一个工作表，--out-dir 每班一个文件（--format xls|xlsx，默认 xlsx）"),
      runExport},
 };
 

@@ -53,10 +53,10 @@ QString preview(Database& db, const std::vector<Entry>& entries) {
             break;
         }
         const QString now = className(db, e.banAfter);
-        parts << studentName(db, e.stuId) +
-                     (e.banBefore.toInt() == e.banAfter.toInt()
-                          ? QStringLiteral(" 留在 ") + now
-                          : QStringLiteral(" 从 ") + now + QStringLiteral(" 回到 ") + className(db, e.banBefore));
+        parts << studentName(db, e.stuId) + (e.banBefore.toInt() == e.banAfter.toInt()
+                                                 ? QStringLiteral(" 留在 ") + now
+                                                 : QStringLiteral(" 从 ") + now + QStringLiteral(" 回到 ") +
+                                                       className(db, e.banBefore));
     }
     return QStringLiteral("撤销：") + parts.join(QStringLiteral("；"));
 }
@@ -86,8 +86,9 @@ void restoreMark(Database& db, const Entry& e) {
         db.scalar(QStringLiteral("select rowid from teshu where stuId=? order by rowid limit 1"), {e.stuId});
     if (!rowid.isValid()) return;
     const bool otherPresets =
-        db.scalarInt(QStringLiteral("select count(*) from teshu where rowid=? and (yufen>0 or bufen>0 or nopai>0)"),
-                     {rowid}) > 0;
+        db.scalarInt(
+            QStringLiteral("select count(*) from teshu where rowid=? and (yufen>0 or bufen>0 or nopai>0)"),
+            {rowid}) > 0;
     if (!e.markRowBefore && !otherPresets)
         db.exec(QStringLiteral("delete from teshu where rowid=?"), {rowid});
     else
@@ -99,7 +100,8 @@ void restoreMark(Database& db, const Entry& e) {
 JournalStep::State JournalStep::stateOf(int stuId) {
     State s;
     s.banId = db_.scalar(QStringLiteral("select banId from stu where stuId=?"), {stuId});
-    Query q = db_.query(QStringLiteral("select changed from teshu where stuId=? order by rowid limit 1"), {stuId});
+    Query q =
+        db_.query(QStringLiteral("select changed from teshu where stuId=? order by rowid limit 1"), {stuId});
     if (q.next()) {
         s.markRow = true;
         s.changed = q.value(0);
@@ -134,7 +136,8 @@ void JournalStep::commit() {
         State before;
         for (const auto& [id, state] : before_)
             if (id == stuId) before = state;
-        insert.run({step, stuId, before.banId, after.banId, before.markRow ? 1 : 0, before.changed, after.changed});
+        insert.run(
+            {step, stuId, before.banId, after.banId, before.markRow ? 1 : 0, before.changed, after.changed});
     }
 }
 

@@ -172,7 +172,8 @@ StatTable shownColumnsInOrder(const StatTable& t, const QStringList& order) {
     std::vector<int> cols;
     for (const QString& title : order) {
         const int c = t.column(title);
-        if (c >= 0 && !t.isHidden(c) && std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
+        if (c >= 0 && !t.isHidden(c) && std::find(cols.begin(), cols.end(), c) == cols.end())
+            cols.push_back(c);
     }
     for (int c = 0; c < t.columnCount(); ++c)
         if (!t.isHidden(c) && std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
@@ -202,8 +203,8 @@ QString safeFileName(const QString& name) {
 std::vector<ClassList> classLists(Database& db, int jiid, const QStringList& columnOrder) {
     std::vector<ClassList> lists;
     if (!db.hasTable(QStringLiteral("stu"))) return lists;
-    QString sql = QStringLiteral(
-        "select ban.banid, ji.jiName, ban.banName from ban join ji on ban.jiid=ji.jiid");
+    QString sql =
+        QStringLiteral("select ban.banid, ji.jiName, ban.banName from ban join ji on ban.jiid=ji.jiid");
     QVariantList binds;
     if (jiid > 0) {
         sql += QStringLiteral(" where ban.jiid=?");

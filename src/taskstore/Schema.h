@@ -37,8 +37,8 @@ QString itemColumnType(const ItemDef& item);
 // "create table stu(stuId integer primary key,姓名 text(50),年级 text(10), ...,banId integer, state integer,
 // orderId integer)" with every item name quoted.
 QString studentTableStatement(const QList<ItemDef>& items);
-// A complete re-import's schema part: drop stu and the move journal, empty F, teshu and tong, insert the fixed rows and one
-// row per item (Fid from 3 in order) and create stu. Runs in one transaction.
+// A complete re-import's schema part: drop stu and the move journal, empty F, teshu and tong, insert the
+// fixed rows and one row per item (Fid from 3 in order) and create stu. Runs in one transaction.
 void recreateStudentTable(Database& db, const QList<ItemDef>& items);
 
 // Runs the schema statements on a freshly created, empty database.

@@ -238,7 +238,8 @@ QString snapshot(Database& db) {
     for (Query q = db.query(QStringLiteral("select stuId, quote(yufen), quote(bufen), quote(nopai), "
                                            "quote(changed) from teshu order by rowid"));
          q.next();)
-        out << QStringLiteral("teshu %1 %2 %3 %4 %5").arg(q.text(0), q.text(1), q.text(2), q.text(3), q.text(4));
+        out << QStringLiteral("teshu %1 %2 %3 %4 %5")
+                   .arg(q.text(0), q.text(1), q.text(2), q.text(3), q.text(4));
     return out.join(u' ');
 }
 
@@ -328,9 +329,11 @@ TEST(MoveJournal, DividingAGradeForgetsItsStepsOnly) {
     const int other = f.addGrade(QStringLiteral("初二"));
     const int o1 = f.addClass(other, QStringLiteral("1班"));
     const int o2 = f.addClass(other, QStringLiteral("2班"));
-    const int x = f.addStudent(QStringLiteral("钱七"), QStringLiteral("初二"), {QStringLiteral("女"), 500}, o1);
+    const int x =
+        f.addStudent(QStringLiteral("钱七"), QStringLiteral("初二"), {QStringLiteral("女"), 500}, o1);
     std::vector<int> firstGrade;
-    for (int i = 0; i < 6; ++i) firstGrade.push_back(f.student(QStringLiteral("学生%1").arg(i), 600 + i * 10, f.c1));
+    for (int i = 0; i < 6; ++i)
+        firstGrade.push_back(f.student(QStringLiteral("学生%1").arg(i), 600 + i * 10, f.c1));
     ScriptedPrompts p;
     ASSERT_TRUE(Opening(f, x).move->moveAlone(p, o2));
     ASSERT_TRUE(Opening(f, firstGrade[0]).move->moveAlone(p, f.c2));
@@ -356,7 +359,8 @@ TEST(MoveJournal, AClassChangedSinceRefusesAndClearsTheJournal) {
     ASSERT_TRUE(Opening(f, b).move->moveAlone(p, f.c2));
     // A batch modification put 李四 into 3班 meanwhile.
     f.db().exec(QStringLiteral("update stu set banId=? where stuId=?"), {f.c3, b});
-    EXPECT_EQ(undo(f), QStringList{QStringLiteral("无法撤销：调班之后李四的班级又有了改动，调班记录已清除。")});
+    EXPECT_EQ(undo(f),
+              QStringList{QStringLiteral("无法撤销：调班之后李四的班级又有了改动，调班记录已清除。")});
     EXPECT_EQ(f.classOf(a), f.c2);
     EXPECT_EQ(f.classOf(b), f.c3);
     EXPECT_EQ(undo(f), QStringList{moves::kNothingToUndo});

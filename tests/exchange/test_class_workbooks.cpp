@@ -82,14 +82,15 @@ TEST(ClassWorkbooks, EverySheetHoldsTheClassesOwnExportUnderItsTitle) {
     QStringList books;
     for (const char* out : {"book.xlsx", "book97.xls"}) {
         books << dir.path(out);
-        const ToolResult r = qhfb(
-            {S("export"), task.path(), S("--what"), S("classes"), S("--grade"), S("初一"), S("--out"), books.last()});
+        const ToolResult r = qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--grade"),
+                                   S("初一"), S("--out"), books.last()});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), S("导出完成: ") + books.last());
     }
     QDir().mkpath(dir.path("files"));
     QDir().mkpath(dir.path("files97"));
-    ToolResult r = qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--out-dir"), dir.path("files")});
+    ToolResult r =
+        qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--out-dir"), dir.path("files")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(dir.path("files")).entryList(QDir::Files, QDir::Name),
               (QStringList{S("初一 1班.xlsx"), S("初一 2班.xlsx"), S("初一 3班.xlsx"), S("初二 1班.xlsx")}));
@@ -105,9 +106,9 @@ TEST(ClassWorkbooks, EverySheetHoldsTheClassesOwnExportUnderItsTitle) {
         ASSERT_EQ(book.size(), 1) << ref.toStdString();
         expected.push_back(cellsOf(book[0]["cells"].toArray()));
     }
-    EXPECT_EQ(expected[0], (QStringList{S("1,1=姓名"), S("1,2=性别"), S("1,3=语文"), S("1,4=特长"), S("2,1=张三"),
-                                        S("2,2=男"), S("2,3=85.5"), S("2,4=围棋、书法"), S("3,1=王五"),
-                                        S("3,2=男"), S("3,4=长跑")}));
+    EXPECT_EQ(expected[0], (QStringList{S("1,1=姓名"), S("1,2=性别"), S("1,3=语文"), S("1,4=特长"),
+                                        S("2,1=张三"), S("2,2=男"), S("2,3=85.5"), S("2,4=围棋、书法"),
+                                        S("3,1=王五"), S("3,2=男"), S("3,4=长跑")}));
     EXPECT_EQ(expected[2].size(), 4);  // titles only: its one student is deleted
     auto expectClass = [&](const QJsonValue& sheet, int i, const QString& where) {
         EXPECT_EQ(sheet["name"].toString(), names[i]) << where.toStdString();
@@ -128,7 +129,8 @@ TEST(ClassWorkbooks, EverySheetHoldsTheClassesOwnExportUnderItsTitle) {
     QStringList files;
     for (int i = 0; i < 3; ++i)
         for (const char* folder : {"files/", "files97/"}) {
-            files << dir.path(folder) + names[i] + (QString::fromUtf8(folder) == S("files/") ? S(".xlsx") : S(".xls"));
+            files << dir.path(folder) + names[i] +
+                         (QString::fromUtf8(folder) == S("files/") ? S(".xlsx") : S(".xls"));
             const QJsonArray book = test::readBookWithSheetJs(files.last());
             ASSERT_EQ(book.size(), 1) << files.last().toStdString();
             expectClass(book[0], i, files.last());
@@ -140,7 +142,8 @@ TEST(ClassWorkbooks, EverySheetHoldsTheClassesOwnExportUnderItsTitle) {
     // Distinct base names for one run: copies of the class files.
     QDir().mkpath(dir.path("lo"));
     for (int k = 0; k < files.size(); ++k) {
-        const QString copy = dir.path("lo/") + QStringLiteral("file%1.").arg(k) + QFileInfo(files[k]).suffix();
+        const QString copy =
+            dir.path("lo/") + QStringLiteral("file%1.").arg(k) + QFileInfo(files[k]).suffix();
         ASSERT_TRUE(QFile::copy(files[k], copy));
         all << copy;
     }
@@ -151,7 +154,8 @@ TEST(ClassWorkbooks, EverySheetHoldsTheClassesOwnExportUnderItsTitle) {
         ASSERT_EQ(read[size_t(i)].size(), 1u);
         refCsv.push_back(read[size_t(i)].begin()->second.trimmed());
     }
-    EXPECT_TRUE(refCsv[0].startsWith(S("姓名,性别,语文,特长\n张三,男,85.5,围棋、书法\n"))) << refCsv[0].toStdString();
+    EXPECT_TRUE(refCsv[0].startsWith(S("姓名,性别,语文,特长\n张三,男,85.5,围棋、书法\n")))
+        << refCsv[0].toStdString();
     auto expectCsv = [&](const QString& csv, int i, const QString& where) {
         const QString title = csv.section(u'\n', 0, 0);
         EXPECT_EQ(title.section(u',', 0, 0), names[i]) << where.toStdString();

@@ -87,7 +87,8 @@ QJsonArray readBookWithSheetJs(const QString& path) {
 namespace {
 // LibreOffice's own profile folder for one run, so that parallel runs never share it.
 QString freshProfile() {
-    return QDir::tempPath() + QStringLiteral("/lo-qhfb-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return QDir::tempPath() + QStringLiteral("/lo-qhfb-") +
+           QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 }  // namespace
 
@@ -95,11 +96,13 @@ std::vector<std::map<QString, QString>> readSheetsWithLibreOffice(const QStringL
                                                                   const QString& outDir) {
     const QString profile = freshProfile();
     // The last field of the CSV filter options, -1, writes every sheet as "<base>-<sheet>.csv".
-    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
+    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + profile,
+                        QStringLiteral("--headless"),
                         QStringLiteral("--convert-to"),
                         QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
                                        "false,-1"),
-                        QStringLiteral("--outdir"), outDir};
+                        QStringLiteral("--outdir"),
+                        outDir};
     args << paths;
     runTool(QStringLiteral("soffice"), args, {}, 300000);
     QDir(profile).removeRecursively();
@@ -107,7 +110,8 @@ std::vector<std::map<QString, QString>> readSheetsWithLibreOffice(const QStringL
     for (const QString& path : paths) {
         const QString prefix = QFileInfo(path).completeBaseName() + u'-';
         std::map<QString, QString> sheets;
-        for (const QFileInfo& csv : QDir(outDir).entryInfoList({prefix + QStringLiteral("*.csv")}, QDir::Files)) {
+        for (const QFileInfo& csv :
+             QDir(outDir).entryInfoList({prefix + QStringLiteral("*.csv")}, QDir::Files)) {
             QFile f(csv.filePath());
             if (f.open(QIODevice::ReadOnly))
                 sheets[csv.completeBaseName().mid(prefix.size())] = QString::fromUtf8(f.readAll());

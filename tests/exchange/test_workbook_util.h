@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <QJsonArray>
+#include <QString>
 #include <QStringList>
 #include <map>
 #include <utility>

@@ -234,7 +234,8 @@ TEST(WorkbookWrite, SheetNamesAreMadeValidAndUnique) {
         {{"", "'"}, {"Sheet1", "Sheet1 (2)"}},
         {{"history"}, {"history_"}},  // a name Excel keeps for itself
     };
-    for (const Case& c : cases) EXPECT_EQ(workbookSheetNames(c.names), c.expected) << c.names.join('|').toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(workbookSheetNames(c.names), c.expected) << c.names.join('|').toStdString();
 }
 
 TEST(WorkbookWrite, SeveralSheetsReadBackInOrderWithTheirWidths) {

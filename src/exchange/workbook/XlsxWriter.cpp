@@ -80,8 +80,9 @@ bool saveXlsx(const SheetList& book, const QString& path, QString* error) {
                 if (laid.cell && laid.cell->isNumber)
                     keep(worksheet_write_number(sheet, row, col, laid.cell->number, format));
                 else if (laid.cell && !laid.cell->text.isEmpty())
-                    keep(worksheet_write_string(
-                        sheet, row, col, laid.cell->text.left(kXlsxStringChars).toUtf8().constData(), format));
+                    keep(worksheet_write_string(sheet, row, col,
+                                                laid.cell->text.left(kXlsxStringChars).toUtf8().constData(),
+                                                format));
                 else if (format)
                     keep(worksheet_write_blank(sheet, row, col, format));
             }

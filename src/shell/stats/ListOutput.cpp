@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "common/Prompts.h"
+#include "exchange/Workbook.h"
 #include "printing/PrintJobs.h"
 #include "shell/FrozenTableView.h"
 #include "shell/main/ClassTree.h"
@@ -16,7 +17,6 @@
 #include "shell/main/StudentList.h"
 #include "shell/stats/PrintPreviewWindow.h"
 #include "shell/stats/StatsSideBar.h"
-#include "exchange/Workbook.h"
 #include "stats/Export.h"
 #include "stats/Summary.h"
 #include "taskstore/Database.h"

@@ -213,9 +213,8 @@ TEST_F(MoveCase, CtrlZTakesTheLastMoveBackAfterShowingIt) {
     list->view()->setFocus();
     s.prompts.answers = {Prompts::Answer::Ok};
     QTest::keyClick(list->view(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(s.prompts.shown,
-              QStringList{QStringLiteral("撤销：张三 从 2班 回到 1班；") + ws().stuName[partner] +
-                          QStringLiteral(" 从 1班 回到 2班")});
+    EXPECT_EQ(s.prompts.shown, QStringList{QStringLiteral("撤销：张三 从 2班 回到 1班；") +
+                                           ws().stuName[partner] + QStringLiteral(" 从 1班 回到 2班")});
     EXPECT_EQ(classOf(school.zhangsan), school.a1);
     EXPECT_EQ(classOf(partner), school.a2);
     EXPECT_EQ(teshuRows(school.zhangsan), 0);

@@ -193,7 +193,8 @@ TEST_F(StatsCase, ClassListsOfTheSelectedGradeInTheListsColumnOrder) {
         EXPECT_EQ(s.prompts.shown.contains(kExportDone), written) << overwrite;
         EXPECT_EQ(s.shown, written ? QStringList{folder + QStringLiteral("/初一 1班.xlsx")} : QStringList());
     }
-    EXPECT_EQ(readFirstSheet(folder + QStringLiteral("/初一 2班.xlsx")).sheet.text(3, 1), QStringLiteral("李四"));
+    EXPECT_EQ(readFirstSheet(folder + QStringLiteral("/初一 2班.xlsx")).sheet.text(3, 1),
+              QStringLiteral("李四"));
     EXPECT_EQ(s.prompts.dialogTitles.last(), QStringLiteral("选择保存各班名单的文件夹"));
 
     // At the root every grade's classes; cancelling either dialog writes nothing.
