@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 
 #include "support/SheetTestSupport.h"
 #include "support/TaskFixture.h"
@@ -20,18 +19,7 @@ using test::S;
 
 const QString kTool = QStringLiteral(QHFB_BINARY_DIR "/src/cli/qhfb");
 
-struct ToolResult {
-    int code = -1;
-    QString out, err;
-};
-
-ToolResult qhfb(const QStringList& args) {
-    QProcess p;
-    p.start(kTool, args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+test::ToolRun qhfb(const QStringList& args) { return test::runTool(kTool, args); }
 
 // 初一 with three classes (3班 empty but for a deleted student), 初二 with one; items 性别, 语文
 // (a score with tenths, one student without it) and 特长 (free text).
@@ -75,29 +63,29 @@ TEST(ClassWorkbooks, EverySheetHoldsTheClassesOwnExportUnderItsTitle) {
     QStringList references;
     for (int i = 0; i < 3; ++i) {
         references << dir.path(QStringLiteral("ref%1.xlsx").arg(i));
-        const ToolResult r = qhfb({S("export"), task.path(), S("--what"), S("students"), S("--class"),
+        const test::ToolRun r = qhfb({S("export"), task.path(), S("--what"), S("students"), S("--class"),
                                    QString::number(task.grade1[i]), S("--out"), references.last()});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
     QStringList books;
     for (const char* out : {"book.xlsx", "book97.xls"}) {
         books << dir.path(out);
-        const ToolResult r = qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--grade"),
+        const test::ToolRun r = qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--grade"),
                                    S("初一"), S("--out"), books.last()});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(r.out.trimmed(), S("导出完成: ") + books.last());
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), S("导出完成: ") + books.last());
     }
     QDir().mkpath(dir.path("files"));
     QDir().mkpath(dir.path("files97"));
-    ToolResult r =
+    test::ToolRun r =
         qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--out-dir"), dir.path("files")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(dir.path("files")).entryList(QDir::Files, QDir::Name),
               (QStringList{S("初一 1班.xlsx"), S("初一 2班.xlsx"), S("初一 3班.xlsx"), S("初二 1班.xlsx")}));
     r = qhfb({S("export"), task.path(), S("--what"), S("classes"), S("--grade"), S("初一"), S("--out-dir"),
               dir.path("files97"), S("--format"), S("xls")});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(S("导出完成: 3个文件\n"))) << r.out.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.out).endsWith(S("导出完成: 3个文件\n"))) << r.out.toStdString();
 
     // The npm package `xlsx`: sheet names and order, the title row, then the reference's cells.
     std::vector<QStringList> expected;
@@ -188,8 +176,8 @@ TEST(ClassWorkbooks, RefusesWhatAWorkbookCannotHold) {
         {{S("--out-dir"), dir.path("没有这个文件夹")}, 1},
     };
     for (const auto& c : cases) {
-        const ToolResult r = qhfb(QStringList{S("export"), task.path(), S("--what"), S("classes")} + c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << r.err.toStdString();
+        const test::ToolRun r = qhfb(QStringList{S("export"), task.path(), S("--what"), S("classes")} + c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString() << r.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.path("x.xlsx")));
 }

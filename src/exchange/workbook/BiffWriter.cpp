@@ -175,15 +175,10 @@ quint32 colourDistance(quint32 a, quint32 b) {
 }  // namespace
 
 bool buildBiff8Stream(const SheetList& book, QByteArray* stream, QString* error) {
-    using Cells = std::map<std::pair<int, int>, LaidCell>;
-    std::vector<Cells> sheets;
-    for (const WorkbookBuilder* sheet : book.sheets) {
-        bool fits = true;
-        sheets.push_back(layOut(*sheet, kBiffRows, kBiffCols, &fits));
-        if (!fits) {
-            *error = kSaveError;
-            return false;
-        }
+    std::vector<LaidSheet> sheets;
+    if (!layOutSheets(book, kBiffRows, kBiffCols, &sheets)) {
+        *error = kSaveError;
+        return false;
     }
 
     // Colours: each distinct fill takes a palette slot from the end (black and white stay), the
@@ -198,7 +193,7 @@ bool buildBiff8Stream(const SheetList& book, QByteArray* stream, QString* error)
     QStringList strings;
     QHash<QString, quint32> stringIndex;
     quint32 stringUses = 0;
-    for (const Cells& cells : sheets) {
+    for (const LaidSheet& cells : sheets) {
         for (const auto& [at, laid] : cells) {
             if (!laid.filled || xfOfColour.contains(laid.colorBgr)) continue;
             const quint32 bgr = laid.colorBgr;
@@ -293,7 +288,7 @@ bool buildBiff8Stream(const SheetList& book, QByteArray* stream, QString* error)
     // The worksheets, one substream each after the globals.
     QByteArray all = globals;
     for (size_t i = 0; i < sheets.size(); ++i) {
-        const Cells& cells = sheets[i];
+        const LaidSheet& cells = sheets[i];
         qToLittleEndian(quint32(all.size()), all.data() + boundsheetAt[i]);
         QByteArray sheet;
         record(sheet, 0x0809, bof(0x0010));

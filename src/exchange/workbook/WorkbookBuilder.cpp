@@ -109,6 +109,15 @@ std::map<std::pair<int, int>, LaidCell> layOut(const WorkbookBuilder& book, int 
     return cells;
 }
 
+bool layOutSheets(const SheetList& book, int maxRows, int maxCols, std::vector<LaidSheet>* sheets) {
+    for (const WorkbookBuilder* sheet : book.sheets) {
+        bool fits = true;
+        sheets->push_back(layOut(*sheet, maxRows, maxCols, &fits));
+        if (!fits) return false;
+    }
+    return true;
+}
+
 QString safeSheetName(const QString& name) {
     QString n = name;
     for (QChar& ch : n)

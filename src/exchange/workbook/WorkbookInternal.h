@@ -64,6 +64,9 @@ struct SheetList {
     std::vector<const WorkbookBuilder*> sheets;
     QStringList names;
 };
+using LaidSheet = std::map<std::pair<int, int>, LaidCell>;
+// Every sheet laid out by `layOut`; false when a cell of any lies outside the bounds.
+bool layOutSheets(const SheetList& book, int maxRows, int maxCols, std::vector<LaidSheet>* sheets);
 
 // The BIFF8 workbook stream for the sheets' cells (no compound file around it).
 bool buildBiff8Stream(const SheetList& book, QByteArray* stream, QString* error);

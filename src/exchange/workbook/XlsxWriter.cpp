@@ -26,15 +26,10 @@ struct LxwWorkbook {
 }  // namespace
 
 bool saveXlsx(const SheetList& book, const QString& path, QString* error) {
-    using Cells = std::map<std::pair<int, int>, LaidCell>;
-    std::vector<Cells> sheets;
-    for (const WorkbookBuilder* sheet : book.sheets) {
-        bool fits = true;
-        sheets.push_back(layOut(*sheet, kMaxRows, kMaxColumns, &fits));
-        if (!fits) {
-            *error = kSaveError;
-            return false;
-        }
+    std::vector<LaidSheet> sheets;
+    if (!layOutSheets(book, kMaxRows, kMaxColumns, &sheets)) {
+        *error = kSaveError;
+        return false;
     }
     // Written beside the target first, so that a failed save leaves no half file under its name.
     const QString partial = path + QStringLiteral(".part");

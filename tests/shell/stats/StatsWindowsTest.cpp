@@ -29,6 +29,7 @@
 #include "exchange/Workbook.h"
 #include "settings/Settings.h"
 #include "shell/DemoTask.h"
+#include "shell/FrozenTableView.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/StudentList.h"
