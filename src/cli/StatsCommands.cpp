@@ -19,7 +19,8 @@ const QString kUsageSummary = QStringLiteral("用法: qhfb summary FILE [--grade
 const QString kUsageStats =
     QStringLiteral("用法: qhfb stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]");
 const QString kUsageExport = QStringLiteral(
-    "用法: qhfb export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
+    "用法: qhfb export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 "
+    "students）] "
     "[--layer top10|top20|bottom10] --out 文件(.xls/.xlsx/.htm/.rtf)\n"
     "      qhfb export FILE --what classes [--grade 年级] (--out 文件(.xls/.xlsx) | --out-dir 文件夹 "
     "[--format xls|xlsx])");
@@ -194,9 +195,8 @@ const Registrar registrar{
      QStringLiteral("stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]"),
      QStringLiteral("平均分统计、分数层统计和性别统计（默认全校）"), runStats},
     {QStringLiteral("export"),
-     QStringLiteral(
-         "export FILE --what students|summary|averages|layers|classes [--grade 年级 | --class 班级ID] "
-         "--out 文件 | --out-dir 文件夹"),
+     QStringLiteral("export FILE --what students|summary|averages|layers|classes [--grade 年级 | --class "
+                    "班级ID（仅 students）] --out 文件 | --out-dir 文件夹"),
      QStringLiteral(
          "导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf；classes 为各班名单："
          "--out 一个工作簿每班一个工作表，--out-dir 每班一个文件（--format xls|xlsx，默认 xlsx）"),

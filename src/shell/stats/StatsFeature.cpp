@@ -56,7 +56,10 @@ void attachStatsWindows(MainWindow& w) {
     }
 
     auto* chart = new ChartWindow(w.store(), w.workingSet(), w.prompts(), &w);
-    chart->setFileShower(showFile);
+    chart->setFileShower([&w, showFile](const QString& path) {
+        w.tell(QStringLiteral("已保存图片到 ") + path);
+        showFile(path);
+    });
     QObject::connect(w.sideBar(), &StatsSideBar::chartRequested, chart, [chart] { chart->exec(); });
 
     auto* options = new DisplayOptionsDialog(w);
@@ -135,8 +138,7 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
         ok &= save(&picture, QStringLiteral("export-classes"));
 
         PrintPreviewWindow* preview = output->previewWindow();
-        preview->setJob(output->shownStudentsPrint(),
-                        printing::studentListSetup(tree->nodeText(tree->selectedIndex())));
+        preview->setJob(output->shownStudentsPrint(), printing::studentListSetup(output->selectedCaption()));
         preview->show();
         QApplication::processEvents();
         ok &= save(preview, QStringLiteral("print-preview"));
