@@ -83,7 +83,6 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     g.teshu(s[1], g.cls[2], 0, 0);     // pre-assigned
     g.teshu(s[2], 0, g.cls[1], 0);     // kept out of 2班
     g.teshu(s[3], 0, 0, 1);            // held back
-    g.teshu(s[4], 0, 0, 0, 1);         // moved by hand
     g.teshu(s[5], g.cls[3], 0, 0, 1);  // pre-assigned, then moved by hand
     g.group(1, {s[10], s[11], s[12]}, true);
     g.group(2, {s[20], s[21], s[22]}, false);
@@ -93,9 +92,9 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     g.rename(s[33], QStringLiteral("李娜"));
     g.rename(s[34], QStringLiteral("李娜"));
 
-    // A division clears the hand-move marks of its grade; mark the two again before every run.
+    // A division clears the hand-move marks of its grade; mark it again before every run.
     auto divide = [&](std::uint64_t seed, bool deep) {
-        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId in (?,?)"), {s[4], s[5]});
+        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId=?"), {s[5]});
         return g.divide(seed, deep);
     };
     for (const std::uint64_t seed : {1u, 2u, 3u}) {
@@ -104,7 +103,7 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
         EXPECT_EQ(divide(seed, true), deep) << "a seed replays the deeper balancing";
         EXPECT_EQ(sizesOf(deep), sizesOf(plain));
         EXPECT_NE(deep, plain) << "the search found nothing to improve";
-        for (const int fixed : {s[0], s[1], s[2], s[3], s[4], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
+        for (const int fixed : {s[0], s[1], s[2], s[3], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
             EXPECT_EQ(deep.at(fixed), plain.at(fixed)) << "student " << fixed << ", seed " << seed;
         EXPECT_EQ(deep.at(s[0]), g.cls[0]);
         EXPECT_EQ(deep.at(s[3]), 0);
@@ -113,6 +112,18 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
         EXPECT_EQ((std::set<int>{deep.at(s[20]), deep.at(s[21]), deep.at(s[22])}).size(), 3u);
         EXPECT_NE(deep.at(s[30]), deep.at(s[31]));
         EXPECT_EQ((std::set<int>{deep.at(s[32]), deep.at(s[33]), deep.at(s[34])}).size(), 3u);
+    }
+}
+
+TEST(DeepBalance, HandMovesTheDivisionReplacedHoldNobody) {
+    // The run divides the hand-moved students afresh and clears their marks, so the marks it found
+    // may not steer its deeper balancing: the same data and seed give the same classes with or
+    // without earlier hand moves, which a replay of a public division relies on.
+    Grade marked(160, 4, 11), plain(160, 4, 11);
+    for (size_t k = 0; k < marked.ids.size(); k += 7) marked.teshu(marked.ids[k], 0, 0, 0, 1);
+    for (const std::uint64_t seed : {1u, 2u}) {
+        marked.task.db().exec(QStringLiteral("update teshu set changed=1"));
+        EXPECT_EQ(marked.divide(seed, true), plain.divide(seed, true)) << seed;
     }
 }
 

@@ -22,8 +22,11 @@ public:
     explicit SummaryWindow(MainWindow& main, QWidget* parent = nullptr);
 
     // After a run of the ticked grades: whole school exactly when every named grade was ticked;
-    // the toggle only when some named grade was not (`partial`). `seedLine` names the run's seed.
-    void prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine);
+    // the toggle only when some named grade was not (`partial`). `seedLine` names the run's seed and
+    // deep switch, `fingerprint` is the full fingerprint of its data; the window shows both, its
+    // export and print carry them too.
+    void prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine,
+                         const QString& fingerprint = QString());
     // The whole school, without 再排一次 (the side bar's button).
     void prepareForSchool();
     bool repeatRequested() const { return repeat_; }
@@ -57,6 +60,7 @@ private:
     MainWindow& main_;
     SummaryMode mode_;
     QList<int> ticked_;
+    QStringList runNotes_;  // the run's seed line and full fingerprint, for the export and the print
     SummaryResult result_;
     bool repeat_ = false;
     bool spreading_ = false;

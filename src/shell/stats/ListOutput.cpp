@@ -16,6 +16,7 @@
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 #include "stats/Summary.h"
@@ -60,6 +61,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(exportMenu_, "mniOutClassFiles", "各班名单（每班一个文件）", &ListOutput::exportClassFiles);
     exportMenu_->addSeparator();
     add(exportMenu_, "N9", "分班情况统计数据", &ListOutput::exportSummary);
+    add(exportMenu_, "mniOutPublic", "分班公示", &ListOutput::exportPublication);
     exportMenu_->addSeparator();
     add(exportMenu_, "mniOutTongJi", "平均分统计", &ListOutput::exportAverages);
     add(exportMenu_, "mniOutTongJi2", "分数层统计", &ListOutput::exportLayers);
@@ -73,6 +75,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(printMenu_, "mniPrTj2", "分数层统计", &ListOutput::printLayers);
 
     preview_ = new PrintPreviewWindow(w.prompts(), &w);
+    publish_ = new PublishDialog(w);
     preview_->setFileShower([this](const QString& path) {
         w_.tell(kExported + QStringLiteral("PDF") + kExportedTo + path);
         if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
@@ -263,6 +266,12 @@ void ListOutput::exportSummary() {
     exportStatTable(r.table, kSummaryWhat);
 }
 
+void ListOutput::exportPublication() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    publish_->prepare();
+    publish_->exec();
+}
+
 void ListOutput::exportStatistics(int kind) {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     int type = 0;
@@ -311,8 +320,8 @@ void ListOutput::printSummary() {
     printSummaryTable(r.table);
 }
 
-void ListOutput::printSummaryTable(const StatTable& table) {
-    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup());
+void ListOutput::printSummaryTable(const StatTable& table, const QStringList& notes) {
+    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup(notes));
 }
 
 void ListOutput::printStatistics(int kind) {

@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include "printing/PrintJobs.h"
+#include "printing/PublicationPrint.h"
 #include "shell/FeatureWindows.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
@@ -20,6 +24,7 @@
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 
 namespace qhfb {
@@ -87,6 +92,30 @@ void attachStatsWindows(MainWindow& w) {
     new LayerReset(w);
 }
 
+namespace {
+// The first page of the publication list as its PDF looks (rendered by poppler's pdftoppm).
+bool shootPublication(MainWindow& w, const SaveShot& save) {
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("publish.pdf"));
+    std::vector<int> grades;
+    for (int j = 1; j <= w.workingSet().jiMax; ++j) grades.push_back(j);
+    if (!printing::writePublicationPdf(publicationOf(w.store().db(), grades, true), pdf)) return false;
+    const QString prefix = tmp.filePath(QStringLiteral("page"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                       QStringLiteral("90"), QStringLiteral("-f"),
+                                                       QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                                       pdf, prefix}) != 0)
+        return false;
+    QLabel page;
+    const QPixmap image(prefix + QStringLiteral(".png"));
+    if (image.isNull()) return false;
+    page.setPixmap(image);
+    page.resize(image.size());
+    return save(&page, QStringLiteral("publish"));
+}
+}  // namespace
+
 bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
     bool ok = true;
     ClassTree* tree = w.classTree();
@@ -143,6 +172,13 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
         QApplication::processEvents();
         ok &= save(preview, QStringLiteral("print-preview"));
         preview->hide();
+
+        PublishDialog* publish = output->publishDialog();
+        publish->prepare();
+        publish->show();
+        ok &= save(publish, QStringLiteral("publish-dialog"));
+        publish->hide();
+        ok &= shootPublication(w, save);
     }
 
     if (auto* options = w.findChild<DisplayOptionsDialog*>()) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -10,6 +11,10 @@
 
 #include "DivisionTestSupport.h"
 #include "ShellTestSupport.h"
+#include "division/Fingerprint.h"
+#include "division/RandomSource.h"
+#include "division/Replay.h"
+#include "division/WorkingSet.h"
 #include "shell/main/ClassTree.h"
 #include "shell/show/ShowSettingsDialog.h"
 #include "shell/show/ShowWindow.h"
@@ -107,6 +112,35 @@ TEST_F(RunCase, RunAgainSkipsTheQuestionUntilAGradeLineChanges) {
     EXPECT_EQ(start()->text(), QStringLiteral("开始分班"));
     start()->click();
     EXPECT_EQ(confirmations(), 2);
+}
+
+TEST_F(RunCase, APublicSeedIsUsedAndShownWithTheFingerprint) {
+    QTest::keyClicks(d->seedEdit(), QStringLiteral("42a42"));
+    EXPECT_EQ(d->seedEdit()->text(), QStringLiteral("4242"));  // digits only
+    const QString expected = divisionFingerprint(db(), {school.chuyi, school.chusan}, false);
+    d->openShow();
+    QString seedText, onShow;
+    SummaryWatch watch(d);
+    watch.look = [&](SummaryWindow* sw) {
+        seedText = sw->findChild<QLabel*>(QStringLiteral("seedLabel"))->text();
+        onShow = d->showWindow()->runInfoLabel()->text();
+    };
+    start()->click();
+    ASSERT_EQ(watch.opened, 1);
+    EXPECT_EQ(d->lastSeed(), 4242u);
+    EXPECT_EQ(d->lastFingerprint(), expected);
+    EXPECT_EQ(seedText, QStringLiteral("随机种子：4242　") + fingerprintLine(expected));
+    EXPECT_EQ(onShow, QStringLiteral("随机种子：4242　　") + fingerprintLine(expected));
+    // The classes are those the seed gives anywhere: a replay finds nobody elsewhere.
+    WorkingSet ws;
+    ws.loadAll(db());
+    SeededRandom random(4242);
+    EXPECT_TRUE(replayAndCompare(ws, db(), {school.chuyi, school.chusan}, random, {}).empty());
+    d->showWindow()->exitShow();
+    EXPECT_TRUE(d->showWindow()->runInfoLabel()->text().isEmpty());
+    // A seed drawn in public serves one event: the next opening starts empty.
+    d->prepare(DivisionDialog::Face::Division);
+    EXPECT_TRUE(d->seedEdit()->text().isEmpty());
 }
 
 TEST_F(RunCase, GradeRefusedForItsCapsIsToldAndTheRunGoesOn) {

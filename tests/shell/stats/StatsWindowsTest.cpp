@@ -44,6 +44,7 @@
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 
@@ -106,8 +107,8 @@ TEST_F(StatsCase, MenusNameTheSelectedNodeAndHideItAtTheRoot) {
         QList<QAction*> entries;
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) entries << a;
-        // The export menu has the two class-list entries besides the print menu's five.
-        ASSERT_EQ(entries.size(), menu == output->exportMenu() ? 7 : 5);
+        // The export menu has the two class-list entries besides the print menu's five and 分班公示.
+        ASSERT_EQ(entries.size(), menu == output->exportMenu() ? 8 : 5);
         EXPECT_EQ(entries[0]->text(), QStringLiteral("全部学生"));
         EXPECT_FALSE(entries[1]->isVisible());
         for (int i = 2; i < entries.size(); ++i) EXPECT_TRUE(entries[i]->isVisible());
@@ -217,6 +218,44 @@ TEST_F(StatsCase, ClassListsOfTheSelectedGradeInTheListsColumnOrder) {
     sheets->trigger();
     files->trigger();
     EXPECT_TRUE(s.prompts.shown.isEmpty());
+}
+
+TEST_F(StatsCase, PublicationListHidesTheMiddleOfNamesUnlessUnticked) {
+    select(1, school.chuyi);
+    const QString pdf = out.path(QStringLiteral("公示.pdf"));
+    const QString htm = out.path(QStringLiteral("公示.htm"));
+    s.prompts.fileNames = {out.path(QStringLiteral("公示")), out.path(QStringLiteral("公示"))};
+    s.prompts.fileTypes = {1, 2};
+    std::vector<int> ticked;
+    bool masked = false;
+    whileOpen<PublishDialog>([&] { action(output->exportMenu(), "mniOutPublic")->trigger(); },
+                             [&](PublishDialog* p) {
+                                 ticked = p->tickedGrades();
+                                 masked = p->maskBox()->isChecked();
+                                 p->exportButton()->click();
+                             });
+    EXPECT_EQ(ticked, std::vector<int>{school.chuyi});  // the selected grade
+    EXPECT_TRUE(masked);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(s.shown, QStringList{pdf});
+    if (havePdfToText()) {
+        const QString text = pdfPages(pdf).join('\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("初一 分班公示"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("张*")));
+        EXPECT_FALSE(text.contains(QStringLiteral("张三")));
+        EXPECT_FALSE(text.contains(QStringLiteral("初三")));
+    }
+    whileOpen<PublishDialog>([&] { action(output->exportMenu(), "mniOutPublic")->trigger(); },
+                             [&](PublishDialog* p) {
+                                 EXPECT_TRUE(p->maskBox()->isChecked()) << "masked again at every opening";
+                                 p->maskBox()->setChecked(false);
+                                 p->exportButton()->click();
+                             });
+    QFile f(htm);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<li>张三</li>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("随机种子：未记录")));
 }
 
 TEST_F(StatsCase, StatisticsExportAndPrintLeaveTheSideBarAsItWas) {
