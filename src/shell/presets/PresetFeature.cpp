@@ -43,8 +43,10 @@ void undoMove(MainWindow& w) {
     StudentList* list = w.studentList();
     list->commitEdit();
     Database& db = w.store().db();
+    const QString what = moves::undoPreview(db);
     const QList<int> restored = moves::undoLastStep(db, w.prompts());
     if (restored.isEmpty()) return;
+    w.tell(QStringLiteral("已") + what);
     w.workingSet().loadStuTeshu(db);
     w.reshowDb(w.selectedNode());
     const int row = list->model()->rowOfStudent(restored.first());

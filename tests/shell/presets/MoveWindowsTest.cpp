@@ -260,6 +260,7 @@ TEST_F(MoveCase, CtrlZTakesTheLastMoveBackAfterShowingIt) {
     EXPECT_EQ(teshuRows(school.zhangsan), 0);
     EXPECT_EQ(ws().stuTeshu[school.zhangsan], 0);  // a partner for the next move again
     EXPECT_EQ(list->model()->stuId(list->currentRow()), school.zhangsan);
+    EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已") + s.prompts.shown.value(0));
 
     s.prompts.shown.clear();
     QTest::keyClick(list->view(), Qt::Key_Z, Qt::ControlModifier);
