@@ -17,7 +17,7 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
                       RandomSource& random, Prompts* prompts, const DivisionHooks& hooks,
                       const RunOptions& options) {
     RunResult result;
-    result.randomNote = random.describe();
+    result.randomNote = random.describe() + (options.deep ? kDeepNote : QString());
     ws.loadStuData(db);
     ws.loadStuTeshu(db);
     result.fingerprint = fingerprintOfText(divisionInputText(ws, db, chosenGrades, options.deep));
@@ -52,6 +52,10 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
         // moved by hand before the run are no longer held where the hand put them.
         ws.loadStuTeshu(db);
         for (const int j : result.divided) deepBalance(ws, db, j, random);
+    }
+    for (const int j : result.divided) {
+        std::vector<UnmetPreset> unmet = unmetPresets(ws, db, j);
+        result.unmet.insert(result.unmet.end(), unmet.begin(), unmet.end());
     }
 
     QStringList runGrades;

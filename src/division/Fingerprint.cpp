@@ -183,7 +183,7 @@ bool fingerprintMatches(const QString& given, const QString& hex) {
 }
 
 QString seedLine(std::uint64_t seed, bool deep) {
-    return QStringLiteral("随机种子：%1").arg(seed) + (deep ? QStringLiteral("（深度均衡）") : QString());
+    return QStringLiteral("随机种子：%1").arg(seed) + (deep ? kDeepNote : QString());
 }
 
 }  // namespace qhfb

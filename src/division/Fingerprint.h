@@ -12,7 +12,7 @@ struct WorkingSet;
 // The version of the division's rules. Raise it with every change that can give other classes for
 // the same data and seed, so that an old fingerprint no longer matches and nobody replays an old
 // public division with rules it was not made by.
-constexpr int kDivisionVersion = 1;
+constexpr int kDivisionVersion = 2;
 
 // The canonical text of everything a run of the chosen grades (jiids, any order) reads: the rules'
 // version, the deep-balancing switch, the items (their number, and the counted ones in priority
@@ -34,6 +34,8 @@ QString fingerprintLine(const QString& hex);
 // Whether a fingerprint someone wrote down names this one: the full value or its short form (at
 // least 16 hex digits from the start), dashes, spaces and a trailing "…" ignored, any case.
 bool fingerprintMatches(const QString& given, const QString& hex);
+// Said after the seed when deeper balancing was on: the seed alone replays another division.
+inline const QString kDeepNote = QStringLiteral("（深度均衡）");
 // "随机种子：12345", with "（深度均衡）" when the run balanced further.
 QString seedLine(std::uint64_t seed, bool deep);
 

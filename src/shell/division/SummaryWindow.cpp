@@ -123,6 +123,13 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     balanceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     balanceLabel_->hide();
     v->addWidget(balanceLabel_);
+    unmetLabel_ = new QLabel(this);
+    unmetLabel_->setObjectName(QStringLiteral("unmetLabel"));
+    unmetLabel_->setWordWrap(true);
+    unmetLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unmetLabel_->setStyleSheet(QStringLiteral("color: red;"));
+    unmetLabel_->hide();
+    v->addWidget(unmetLabel_);
     hintLabel_ = new QLabel(kBalanceHint, this);
     hintLabel_->setObjectName(QStringLiteral("balanceHintLabel"));
     hintLabel_->setWordWrap(true);
@@ -163,6 +170,7 @@ void SummaryWindow::prepareForSchool() {
     repeatButton_->hide();
     toggleButton_->hide();
     seedLabel_->hide();
+    setUnmetPresets({});
     runNotes_.clear();
     reshow();
 }
@@ -324,6 +332,13 @@ StatTable SummaryWindow::shownTable() const {
 }
 
 QString SummaryWindow::balanceText() const { return balanceLabel_->text(); }
+
+void SummaryWindow::setUnmetPresets(const QStringList& lines) {
+    unmetLabel_->setText(lines.join(QLatin1Char('\n')));
+    unmetLabel_->setVisible(!lines.isEmpty());
+}
+
+QString SummaryWindow::unmetText() const { return unmetLabel_->text(); }
 
 void SummaryWindow::repeatDivision() {
     repeat_ = true;

@@ -35,6 +35,9 @@ public:
     QTableWidget* grid() const { return grid_; }
     // The balance report under the table: one line per grade listed.
     QString balanceText() const;
+    // The presets the run could not keep, in red under the balance report (none: hidden).
+    void setUnmetPresets(const QStringList& lines);
+    QString unmetText() const;
     // The table as the grid shows it: its column order, its (sorted) row order, its texts.
     StatTable shownTable() const;
 
@@ -67,6 +70,7 @@ private:
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;
+    QLabel* unmetLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QPushButton* toggleButton_ = nullptr;
     QPushButton* repeatButton_ = nullptr;

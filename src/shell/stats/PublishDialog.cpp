@@ -30,6 +30,7 @@ const QString kCancel = QStringLiteral("取消");
 const QString kSaveTitle = QStringLiteral("导出分班公示");
 const QString kFilter = QStringLiteral("PDF 文件 (*.pdf)|*.PDF|网页文件 (*.htm)|*.HTM");
 const QString kNoGrade = QStringLiteral("请选择要公示的年级。");
+const QString kExportedTo = QStringLiteral("已导出分班公示到 ");
 }  // namespace
 
 PublishDialog::PublishDialog(MainWindow& w) : QDialog(&w), w_(w) {
@@ -112,6 +113,7 @@ void PublishDialog::exportList() {
     }
     prompts.message(ok ? kExportDone : error);
     if (!ok) return;
+    w_.tell(kExportedTo + path);
     w_.showInFileManager(path);
     accept();
 }

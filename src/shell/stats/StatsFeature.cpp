@@ -92,8 +92,7 @@ void attachStatsWindows(MainWindow& w) {
     new LayerReset(w);
 }
 
-namespace {
-// The first page of the publication list as its PDF looks (rendered by poppler's pdftoppm).
+// Rendered by poppler's pdftoppm.
 bool shootPublication(MainWindow& w, const SaveShot& save) {
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("publish.pdf"));
@@ -114,7 +113,6 @@ bool shootPublication(MainWindow& w, const SaveShot& save) {
     page.resize(image.size());
     return save(&page, QStringLiteral("publish"));
 }
-}  // namespace
 
 bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
     bool ok = true;
@@ -178,7 +176,6 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
         publish->show();
         ok &= save(publish, QStringLiteral("publish-dialog"));
         publish->hide();
-        ok &= shootPublication(w, save);
     }
 
     if (auto* options = w.findChild<DisplayOptionsDialog*>()) {

@@ -242,6 +242,34 @@ TEST_F(RunCase, ShowOpenedByTheRunClosesWithTheSummary) {
     EXPECT_FALSE(d->showWindow()->isVisible());
 }
 
+TEST_F(RunCase, SummarySaysDeepBalancingAndShowsUnmetPresetsInRed) {
+    // 张三 and 李四 are both pre-assigned to 1班 and kept apart: the run cannot keep both.
+    db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,0,0,0)"),
+              {school.zhangsan, school.ban1});
+    db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,0,0,0)"),
+              {school.lisi, school.ban1});
+    s.w->store().db().exec(QStringLiteral("insert into tong(z,tong,butong) values(1,0,?),(1,0,?)"),
+                           {school.zhangsan, school.lisi});
+    d->findChild<QCheckBox*>(QStringLiteral("deepCheck"))->setChecked(true);
+    QString seed, unmet, style;
+    bool unmetShown = false;
+    SummaryWatch watch(d);
+    watch.look = [&](SummaryWindow* sw) {
+        seed = sw->findChild<QLabel*>(QStringLiteral("seedLabel"))->text();
+        auto* label = sw->findChild<QLabel*>(QStringLiteral("unmetLabel"));
+        unmet = label->text();
+        unmetShown = label->isVisible();
+        style = label->styleSheet();
+    };
+    start()->click();
+    ASSERT_EQ(watch.opened, 1);
+    EXPECT_TRUE(seed.startsWith(QStringLiteral("随机种子：7（深度均衡）"))) << seed.toStdString();
+    EXPECT_TRUE(unmetShown);
+    EXPECT_EQ(unmet, QStringLiteral("未满足 初一: 不同班 张三、李四 同在 1班"));
+    EXPECT_TRUE(style.contains(QStringLiteral("red")));
+    d->findChild<QCheckBox*>(QStringLiteral("deepCheck"))->setChecked(false);
+}
+
 TEST_F(RunCase, ShowOpenedByARunThatDividesNothingClosesWithIt) {
     // The only ticked grade refused for its caps: no summary follows. The show the run opened ends
     // with the run; one the user opened stays.

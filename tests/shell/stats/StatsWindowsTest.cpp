@@ -238,6 +238,7 @@ TEST_F(StatsCase, PublicationListHidesTheMiddleOfNamesUnlessUnticked) {
     EXPECT_TRUE(masked);
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_EQ(s.shown, QStringList{pdf});
+    EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已导出分班公示到 ") + pdf);
     if (havePdfToText()) {
         const QString text = pdfPages(pdf).join('\n');
         EXPECT_TRUE(text.contains(QStringLiteral("初一 分班公示"))) << text.toStdString();
