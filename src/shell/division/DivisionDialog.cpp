@@ -748,8 +748,12 @@ bool DivisionDialog::runOnce() {
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             result = runDivision(runWs, db, chosen, random, &threadPrompts, hooks, options);
-        } catch (const DbError& e) {
+        } catch (const std::exception& e) {
+            // Whatever the division throws (a database error, a grade too large for memory) ends the
+            // run with a message; nothing may leave this thread.
             failure = dbFailureMessage(e);
+        } catch (...) {
+            failure = dbFailureMessage(std::runtime_error("unknown failure"));
         }
     }));
     connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "printing/TablePrint.h"
+#include "stats/Export.h"
 #include "stats/StatTable.h"
 
 class QMenu;
@@ -49,6 +50,10 @@ public:
 public slots:
     void exportAllStudents();
     void exportShownStudents();
+    // 各班名单: every class of the selected grade (of every grade at the root) as a sheet of one
+    // workbook, or as a workbook of its own in a chosen folder.
+    void exportClassWorkbook();
+    void exportClassFiles();
     void exportSummary();
     void exportPublication();
     void exportAverages();
@@ -62,6 +67,8 @@ public slots:
 private:
     QString askExportPath(int* filterIndex, const QString& proposed = QString());
     void exportStudents(const StatTable& students);
+    // The classes to export, columns in the list's order; empty (after saying so) when none.
+    std::vector<ClassList> classesToExport();
     void exportStatistics(int kind);
     void printStatistics(int kind);
     void showPreview(const printing::PrintTable& table, const printing::PageSetup& setup);

@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -145,6 +147,23 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
 
     tree->selectNode(tree->indexOf(1, 1));
     if (auto* output = w.findChild<ListOutput*>()) {
+        // The export menu open below its button, painted over the main window.
+        auto* exportButton = w.studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
+        QMenu* menu = output->exportMenu();
+        output->prepareMenu(menu);
+        menu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
+        QApplication::processEvents();
+        QPixmap shot = w.grab();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(w.mapFromGlobal(menu->pos()), menu->grab());
+        }
+        menu->hide();
+        QLabel picture;
+        picture.setPixmap(shot);
+        picture.resize(shot.size());
+        ok &= save(&picture, QStringLiteral("export-classes"));
+
         PrintPreviewWindow* preview = output->previewWindow();
         preview->setJob(output->shownStudentsPrint(), printing::studentListSetup(output->selectedCaption()));
         preview->show();
