@@ -381,7 +381,7 @@ double DeepGrade::gap(int k) const {
 bool DeepGrade::evenEnough() const {
     if (band > kEps) return false;
     for (int k = 0; k < scores; ++k)
-        if (gap(k) >= 0.4) return false;  // tenths of a point
+        if (gap(k) > 0.4 + 1e-6) return false;  // tenths of a point
     return true;
 }
 

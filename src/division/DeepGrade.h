@@ -82,7 +82,7 @@ struct DeepGrade {
     bool namesAllow(int i, int j) const;
     // The largest gap between class averages of a score item, in tenths.
     double gap(int k) const;
-    // Every band count difference at most 1 and every score's class averages under 0.04 apart:
+    // Every band count difference at most 1 and every score's class averages at most 0.04 apart:
     // more work would hardly show in the balance report.
     bool evenEnough() const;
     // Whether this measure is below another's: band first.
