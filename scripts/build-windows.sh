@@ -262,7 +262,93 @@ build_deps() {
   say "dependencies ready in $PREFIX"
 }
 
+# The MinGW runtime DLLs the programs and Qt need.
+mingw_runtime() {
+  local gccdir
+  gccdir="$(dirname "$($TRIPLE-g++-posix -print-libgcc-file-name)")"
+  echo "$gccdir/libstdc++-6.dll" "$gccdir/libgcc_s_seh-1.dll" "/usr/$TRIPLE/lib/libwinpthread-1.dll"
+}
+
+# Both programs (and the core test suites) in $BUILD; wine runs the tests (scripts/windows/wine-run.sh).
+build_app() {
+  [ -f "$STAMPS/all" ] || build_deps
+  install_packages
+  local start=$SECONDS
+  [ -f "$BUILD/build.ninja" ] || cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$here/windows/wine-run.sh" >/dev/null
+  low cmake --build "$BUILD" -j"$JOBS"
+  say "programs built in $((SECONDS - start)) s: $BUILD/src/app/qinghe-fenban.exe, $BUILD/src/cli/qhfb.exe"
+}
+
+VERSION="$(sed -n 's/^project(qinghe_fenban VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+PORTABLE="qinghe-fenban-$VERSION-win64"
+
+# The portable folder: both programs, Qt's DLLs and the plugins the program loads, Qt's Chinese
+# texts, the MinGW runtime; then the zip of it and the setup program.
+build_packages() {
+  local stage="$BUILD/stage/$PORTABLE" f
+  rm -rf "$BUILD/stage"
+  mkdir -p "$stage/translations"
+  cp "$BUILD/src/app/qinghe-fenban.exe" "$BUILD/src/cli/qhfb.exe" "$stage/"
+  $TRIPLE-strip "$stage"/*.exe
+  for f in Core Gui Widgets PrintSupport Network Charts; do
+    cp "$PREFIX/bin/Qt6$f.dll" "$stage/"
+  done
+  # shellcheck disable=SC2046
+  cp $(mingw_runtime) "$stage/"
+  for f in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qgif.dll \
+    imageformats/qico.dll imageformats/qjpeg.dll; do
+    if [ -f "$PREFIX/plugins/$f" ]; then
+      mkdir -p "$stage/$(dirname "$f")"
+      cp "$PREFIX/plugins/$f" "$stage/$f"
+    fi
+  done
+  [ -f "$stage/platforms/qwindows.dll" ] || fail "Qt's windows platform plugin is missing"
+  local qm
+  for qm in qtbase_zh_CN.qm qt_zh_CN.qm; do
+    for f in "$PREFIX/translations/$qm" "/usr/share/qt6/translations/$qm"; do
+      if [ -f "$f" ]; then
+        cp "$f" "$stage/translations/"
+        break
+      fi
+    done
+  done
+  [ -f "$stage/translations/qtbase_zh_CN.qm" ] || fail "qtbase_zh_CN.qm not found (qt6-translations-l10n)"
+  cp "$root/packaging/icons/qinghe-fenban.ico" "$stage/"
+
+  local zip="$BUILD/$PORTABLE.zip"
+  rm -f "$zip"
+  (cd "$BUILD/stage" && cmake -E tar cf "$zip" --format=zip "$PORTABLE")
+  say "zip: $zip ($(du -k "$zip" | cut -f1) KiB)"
+
+  # The uninstaller removes exactly the files of the portable folder.
+  local list="$BUILD/stage/files.nsh" rel
+  {
+    echo '!macro RemoveFiles'
+    (cd "$stage" && find . -type f | sort) | while read -r rel; do
+      rel="${rel#./}"
+      echo "  Delete \"\$INSTDIR\\${rel//\//\\}\""
+    done
+    (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while read -r rel; do
+      rel="${rel#./}"
+      echo "  RMDir \"\$INSTDIR\\${rel//\//\\}\""
+    done
+    echo '!macroend'
+  } >"$list"
+  local setup="$BUILD/qinghe-fenban-$VERSION-setup.exe"
+  rm -f "$setup"
+  makensis -V2 -DVERSION="$VERSION" -DSTAGE="$stage" -DFILELIST="$list" -DOUTFILE="$setup" \
+    "$root/packaging/windows/qinghe-fenban.nsi" >"$BUILD/stage/makensis.log" \
+    || { cat "$BUILD/stage/makensis.log" >&2; fail "makensis failed"; }
+  say "setup: $setup ($(du -k "$setup" | cut -f1) KiB)"
+}
+
 case "${1:-all}" in
   deps) build_deps ;;
+  app) build_app ;;
+  all)
+    build_app
+    build_packages
+    ;;
   *) fail "unknown step ${1}: deps, app or all" ;;
 esac
