@@ -37,7 +37,8 @@ low() { nice -n 19 "$@"; }
 PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   libz-mingw-w64-dev wine wine64 nsis cmake ninja-build pkg-config dpkg-dev tcl xz-utils git
-  qt6-base-dev qt6-base-dev-tools googletest
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest ccache
+  python3 xvfb xauth fonts-wqy-microhei  # for scripts/test-windows.sh
 )
 
 install_packages() {
@@ -274,8 +275,11 @@ build_app() {
   [ -f "$STAMPS/all" ] || build_deps
   install_packages
   local start=$SECONDS
+  # A compiler cache of its own beside the dependencies: a fresh clone builds quickly again.
+  export CCACHE_DIR="$CACHE/ccache" CCACHE_BASEDIR="$root" CCACHE_MAXSIZE=2G
   [ -f "$BUILD/build.ninja" ] || cmake -S "$root" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$here/windows/wine-run.sh" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$here/windows/wine-run.sh" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   low cmake --build "$BUILD" -j"$JOBS"
   say "programs built in $((SECONDS - start)) s: $BUILD/src/app/qinghe-fenban.exe, $BUILD/src/cli/qhfb.exe"
 }

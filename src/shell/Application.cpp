@@ -94,6 +94,10 @@ int runApplication(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     ShellApplication app(argc, argv);
+#if defined(_WIN32)
+    // argv holds the command line in the ANSI code page; Qt reads it in full from Windows.
+    args = QCoreApplication::arguments().mid(1);
+#endif
     setUpApplication(app);
     QApplication::setDesktopFileName(QStringLiteral("qinghe-fenban"));
     QApplication::setWindowIcon(programIcon());
