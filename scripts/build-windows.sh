@@ -115,7 +115,7 @@ build_iconv() {
   low $TRIPLE-gcc-posix -O2 -c "$here/windows/iconv.c" -o "$WORK/iconv/iconv.o"
   rm -f "$PREFIX/lib/libiconv.a"
   $TRIPLE-ar rcs "$PREFIX/lib/libiconv.a" "$WORK/iconv/iconv.o"
-  cp "$here/windows/iconv.h" "$PREFIX/include/iconv.h"
+  cp "$here/windows/iconv.h" "$here/windows/localcharset.h" "$PREFIX/include/"
 }
 
 # SQLite with the compile options Debian's libsqlite3 uses, as one static library.
@@ -171,7 +171,7 @@ build_freexl() {
   rm -rf "$WORK/freexl"
   mkdir -p "$WORK/freexl"
   (cd "$WORK/freexl" && low "$src/configure" --host=$TRIPLE --prefix="$PREFIX" --disable-shared --enable-static \
-      CC=$TRIPLE-gcc-posix CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" >/dev/null \
+      CC=$TRIPLE-gcc-posix CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" LIBS=-liconv >/dev/null \
     && low make -s -j"$JOBS" >/dev/null && make -s install >/dev/null) || fail "freexl failed"
   sed -i 's/^Libs: \(.*\)$/Libs: \1 -liconv/' "$PREFIX/lib/pkgconfig/freexl.pc"
 }
@@ -210,7 +210,7 @@ build_qtbase() {
   src="$(debian_source qt6-base)"
   # Not removed on a rerun: ninja goes on where a stopped build ended.
   [ -f "$WORK/qtbase/build.ninja" ] || cross_cmake -S "$src" -B "$WORK/qtbase" \
-    -DQT_HOST_PATH=/usr -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF -DQT_GENERATE_SBOM=OFF \
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF \
@@ -240,7 +240,7 @@ build_qtcharts() {
     fi
   fi
   [ -f "$WORK/qtcharts/build.ninja" ] || cross_cmake -S "$src" -B "$WORK/qtcharts" \
-    -DQT_HOST_PATH=/usr -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     >"$WORK/qtcharts-configure.log" 2>&1 || fail "qtcharts: configure failed, see $WORK/qtcharts-configure.log"
   low cmake --build "$WORK/qtcharts" -j"$JOBS"
   cmake --install "$WORK/qtcharts" >/dev/null

@@ -1,6 +1,8 @@
 /* See iconv.h. Each call converts the whole input: freexl hands over complete strings. */
 #include "iconv.h"
+#include "localcharset.h"
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -96,4 +98,12 @@ int iconv_close(iconv_t cd)
 {
     free(cd);
     return 0;
+}
+
+/* The ANSI code page's name as iconv_open takes it. */
+const char *locale_charset(void)
+{
+    static char name[16];
+    snprintf(name, sizeof name, "CP%u", GetACP());
+    return name;
 }
