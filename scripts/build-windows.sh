@@ -160,9 +160,8 @@ build_libzip() {
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >/dev/null
   low cmake --build "$WORK/libzip" -j"$JOBS" >/dev/null
   cmake --install "$WORK/libzip" >/dev/null
-  # A static libzip is declared without dllimport only when ZIP_STATIC is defined.
-  sed -i -e 's/^Cflags: \(.*\)$/Cflags: \1 -DZIP_STATIC/' -e 's/^Libs: \(.*\)$/Libs: \1 -lz -lbcrypt -ladvapi32/' \
-    "$PREFIX/lib/pkgconfig/libzip.pc"
+  # A static libzip needs zlib and the Windows crypto libraries after it.
+  sed -i 's/^Libs: \(.*\)$/Libs: \1 -lz -lbcrypt -ladvapi32/' "$PREFIX/lib/pkgconfig/libzip.pc"
 }
 
 build_freexl() {
