@@ -98,13 +98,16 @@ node "$sheet_tool" "$work/students.xlsx" xlsx false <"$work/students.json"
 # stuId and banId of every student, read from a copy whose header is the database's again.
 classes_of() {
   python3 - "$1" <<'EOF'
-import shutil, sqlite3, sys, tempfile
-copy = tempfile.mktemp(suffix=".db")
-shutil.copy(sys.argv[1], copy)
-with open(copy, "r+b") as f:
-    f.write(b"SQLite format 3\0")
-for stu, ban in sqlite3.connect(copy).execute("select stuId, banId from stu order by stuId"):
-    print(stu, ban)
+import os, shutil, sqlite3, sys, tempfile
+with tempfile.TemporaryDirectory() as folder:
+    copy = os.path.join(folder, "copy.db")
+    shutil.copy(sys.argv[1], copy)
+    with open(copy, "r+b") as f:
+        f.write(b"SQLite format 3\0")
+    db = sqlite3.connect(copy)
+    for stu, ban in db.execute("select stuId, banId from stu order by stuId"):
+        print(stu, ban)
+    db.close()
 EOF
 }
 for seed in 7 2025 90210; do
