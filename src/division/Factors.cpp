@@ -197,7 +197,10 @@ bool deleteItem(Database& db, Prompts& prompts, int fid) {
     return true;
 }
 
-int addItem(Database& db, Prompts& prompts, const NewItem& item) {
+int addItem(Database& db, Prompts& prompts, const NewItem& typed) {
+    // Spaces around the name never count: a name of spaces is empty, and " 语文" is 语文.
+    NewItem item = typed;
+    item.name = typed.name.trimmed();
     QStringList problems;
     if (charCount(item.name) > kMaxNameLength) problems << kNameTooLong;
     if (item.name.isEmpty()) problems << kNameEmpty;
@@ -207,7 +210,9 @@ int addItem(Database& db, Prompts& prompts, const NewItem& item) {
         prompts.message(kFormTitle, problems.join(QLatin1Char('\n')));
         return 0;
     }
-    if (db.columnNames(kStu).contains(item.name)) {
+    QStringList existing = db.columnNames(kStu);
+    for (QString& name : existing) name = name.trimmed();
+    if (existing.contains(item.name)) {
         prompts.message(kExistsTitle, kExists);
         return 0;
     }

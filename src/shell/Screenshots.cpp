@@ -3,16 +3,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include "common/ScriptedPrompts.h"
+#include "printing/PrintJobs.h"
 #include "shell/DemoTask.h"
 #include "shell/FeatureWindows.h"
+#include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/main/WelcomeWindow.h"
+#include "shell/stats/ChartWindow.h"
+#include "shell/stats/ListOutput.h"
+#include "shell/stats/PrintPreviewWindow.h"
 
 namespace qhfb {
 
@@ -22,6 +28,37 @@ bool save(QWidget* w, const QString& folder, const QString& name) {
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool ok = w->grab().save(path);
     QTextStream(stdout) << (ok ? "saved " : "failed ") << path << Qt::endl;
+    return ok;
+}
+// A grade of twenty classes with long names and a counted text item: the detail chart, a printed
+// page of long names and the summary's text column.
+bool shootWideTask(MainWindow& w, const QString& task, const SaveShot& save) {
+    if (!w.openTask(task)) return false;
+    bool ok = true;
+    if (auto* chart = w.findChild<ChartWindow*>()) {
+        chart->show();
+        QTableWidget* items = chart->itemList();
+        for (int r = 0; r < items->rowCount(); ++r)
+            if (items->item(r, 0)->text() == QStringLiteral("语文")) items->setCurrentCell(r, 0);
+        ok &= save(chart, QStringLiteral("chart-20-classes"));
+        chart->hide();
+    }
+    ClassTree* tree = w.classTree();
+    tree->selectNode(tree->indexOf(2, 5));  // every fifth student of 5班 has a long name
+    if (auto* output = w.findChild<ListOutput*>()) {
+        PrintPreviewWindow* preview = output->previewWindow();
+        preview->setJob(output->shownStudentsPrint(), printing::studentListSetup(output->selectedCaption()));
+        preview->show();
+        QApplication::processEvents();
+        ok &= save(preview, QStringLiteral("print-long-names"));
+        preview->hide();
+    }
+    if (auto* summary = w.findChild<SummaryWindow*>()) {
+        summary->prepareForSchool();
+        summary->show();
+        ok &= save(summary, QStringLiteral("summary-text"));
+        summary->hide();
+    }
     return ok;
 }
 }  // namespace
@@ -83,6 +120,9 @@ int saveScreenshots(const QString& folder) {
     ok &= shootPresetWindows(w, saveShot);
     ok &= shootStatsWindows(w, saveShot);
     ok &= shootImportWindows(w, saveShot);
+    const QString wide = QDir(tmp.path()).filePath(QStringLiteral("二十个班.qhfb"));
+    createWideDemoTask(wide);
+    ok &= shootWideTask(w, wide, saveShot);
     w.close();
     return ok ? 0 : 1;
 }

@@ -1,10 +1,40 @@
 #include "shell/ShellWidgets.h"
 
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace qhfb {
+
+MenuOnRelease::MenuOnRelease(QAbstractButton* button, QMenu* menu, std::function<void(QMenu*)> prepare)
+    : QObject(button), button_(button), menu_(menu), prepare_(std::move(prepare)) {
+    button->installEventFilter(this);
+}
+
+void MenuOnRelease::open() {
+    button_->setDown(false);
+    if (prepare_) prepare_(menu_);
+    menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
+}
+
+bool MenuOnRelease::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && button_->isEnabled() &&
+        button_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        open();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && button_->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            open();
+            return true;
+        }
+    }
+    return false;
+}
 
 LightSwitch::LightSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);

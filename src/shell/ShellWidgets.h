@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <functional>
+
+class QMenu;
 
 namespace qhfb {
 
@@ -19,6 +22,23 @@ protected:
 
 private:
     bool on_ = true;
+};
+
+// Opens a menu at a button's lower left corner when a mouse button is released over it (any
+// button), or on Space or Enter; `prepare` runs first. Owned by the button.
+class MenuOnRelease : public QObject {
+public:
+    MenuOnRelease(QAbstractButton* button, QMenu* menu, std::function<void(QMenu*)> prepare = {});
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void open();
+
+    QAbstractButton* button_;
+    QMenu* menu_;
+    std::function<void(QMenu*)> prepare_;
 };
 
 // Pictures drawn in code, so the program needs no image files.

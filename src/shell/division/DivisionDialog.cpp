@@ -727,6 +727,7 @@ bool DivisionDialog::runOnce() {
     startButton_->setText(kStart);
 
     bool again = false;
+    bool summaryShown = false;
     if (failed) main_.reopenTask(0, 0);
     if (!result.handed.empty() && !failed) {
         if (showActive() && show_->isVisible()) {
@@ -749,6 +750,7 @@ bool DivisionDialog::runOnce() {
             repaint();
             show_->setRunning(false);
             running_ = false;
+            summaryShown = true;
             summary_->exec();
             again = summary_->repeatRequested();
             if (!again) closeShowOpenedByRun();
@@ -756,6 +758,8 @@ bool DivisionDialog::runOnce() {
     }
     show_->setRunning(false);
     running_ = false;
+    // No summary follows a run that divided nothing: the show it opened ends with it.
+    if (!summaryShown) closeShowOpenedByRun();
     return again;
 }
 

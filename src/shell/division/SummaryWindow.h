@@ -32,6 +32,8 @@ public:
     QTableWidget* grid() const { return grid_; }
     // The balance report under the table: one line per grade listed.
     QString balanceText() const;
+    // The table as the grid shows it: its column order, its (sorted) row order, its texts.
+    StatTable shownTable() const;
 
     // A file name proposed by the save dialogs: word and the current date and time.
     static QString proposedName(const QString& word);

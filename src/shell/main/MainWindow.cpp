@@ -33,6 +33,8 @@
 namespace qhfb {
 
 namespace {
+// How long the status bar keeps saying what was done, before the contact line returns.
+constexpr int kToldMs = 60000;
 const QString kOpenFilter = QStringLiteral("分班数据文件(*.qhfb)|*.qhfb");
 const QString kNewFilter = QStringLiteral("青禾分班数据文件(*.qhfb)|*.qhfb");
 const QString kNewTitle = QStringLiteral("新建分班文件");
@@ -127,6 +129,8 @@ MainWindow::~MainWindow() {
 }
 
 QString MainWindow::iniPath() const { return iniPathFor(programDir_); }
+
+void MainWindow::tell(const QString& text) { statusBar()->showMessage(text, kToldMs); }
 
 void MainWindow::showInFileManager(const QString& path) {
     if (desktop_.showInFileManager) desktop_.showInFileManager(path);
