@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -11,11 +15,13 @@
 #include "printing/PrintJobs.h"
 #include "shell/DemoTask.h"
 #include "shell/FeatureWindows.h"
+#include "shell/WidgetPrompts.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/main/WelcomeWindow.h"
+#include "stats/Export.h"
 #include "shell/stats/ChartWindow.h"
 #include "shell/stats/ListOutput.h"
 #include "shell/stats/PrintPreviewWindow.h"
@@ -62,6 +68,35 @@ bool shootWideTask(MainWindow& w, const QString& task, const SaveShot& save) {
     return ok;
 }
 }  // namespace
+
+// The save dialog of 导出 and the message after it, built as the program's real prompts build them.
+static bool shootRealDialogs(MainWindow& w, const QString& taskFolder, const SaveShot& saveShot) {
+    // Something to list: an earlier export and a folder beside the task.
+    QDir(taskFolder).mkpath(QStringLiteral("往年名单"));
+    QFile earlier(QDir(taskFolder).filePath(QStringLiteral("初一学生名单.xls")));
+    if (earlier.open(QIODevice::WriteOnly)) earlier.write(QByteArray(23 * 1024, '\0'));
+    earlier.close();
+    WidgetPrompts real(&w);
+    real.setFolderHint([taskFolder] { return taskFolder; });
+    QFileDialog dialog(&w);
+    real.prepareFileDialog(dialog, WidgetPrompts::Mode::SaveAskingOverwrite, QStringLiteral("导出"), kExportFilter,
+                           QStringLiteral("学生名单"));
+    dialog.resize(760, 460);
+    dialog.show();
+    // The dialog's file list is read in the background.
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    bool ok = saveShot(&dialog, QStringLiteral("file-dialog"));
+    dialog.hide();
+    QMessageBox done(&w);
+    WidgetPrompts::prepareMessageBox(done, Prompts::Icon::Information, QString(), kExportDone);
+    done.setStandardButtons(QMessageBox::Ok);
+    done.show();
+    ok &= saveShot(&done, QStringLiteral("export-done"));
+    done.hide();
+    return ok;
+}
 
 int saveScreenshots(const QString& folder) {
     if (!QDir().mkpath(folder)) return 1;
@@ -120,6 +155,7 @@ int saveScreenshots(const QString& folder) {
     ok &= shootPresetWindows(w, saveShot);
     ok &= shootStatsWindows(w, saveShot);
     ok &= shootImportWindows(w, saveShot);
+    ok &= shootRealDialogs(w, tmp.path(), saveShot);
     const QString wide = QDir(tmp.path()).filePath(QStringLiteral("二十个班.qhfb"));
     createWideDemoTask(wide);
     ok &= shootWideTask(w, wide, saveShot);

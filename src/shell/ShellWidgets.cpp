@@ -1,11 +1,14 @@
 #include "shell/ShellWidgets.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 namespace qhfb {
 
@@ -165,6 +168,31 @@ QIcon glyphIcon(Glyph glyph, const QColor& color, int size) {
             break;
     }
     return QIcon(pm);
+}
+
+namespace {
+QRect availableArea(const QWidget* window) {
+    const QWidget* anchor = window->parentWidget() ? window->parentWidget()->window() : window;
+    QScreen* screen = anchor->isVisible() ? anchor->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+}  // namespace
+
+void centreOnScreen(QWidget* window) {
+    const QRect area = availableArea(window);
+    if (area.isEmpty()) return;
+    // The frame is known only once the window was shown; before that its size stands for it.
+    const QSize outer = window->isVisible() ? window->frameGeometry().size() : window->size();
+    window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+QSize fittedToScreen(const QWidget* window, const QSize& wanted) {
+    const QRect area = availableArea(window);
+    if (area.isEmpty()) return wanted;
+    // Room for the window frame and title bar the window manager adds.
+    const QSize room(area.width() - 16, area.height() - 48);
+    return wanted.boundedTo(room).expandedTo(window->minimumSize());
 }
 
 }  // namespace qhfb

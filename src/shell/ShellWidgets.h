@@ -58,4 +58,10 @@ enum class Glyph {
 };
 QIcon glyphIcon(Glyph glyph, const QColor& color, int size = 32);
 
+// Places a window in the middle of the available area of the screen it is on (or will open on).
+void centreOnScreen(QWidget* window);
+// `wanted`, made smaller where the available area of the window's screen is smaller, never below
+// the window's minimum size.
+QSize fittedToScreen(const QWidget* window, const QSize& wanted);
+
 }  // namespace qhfb

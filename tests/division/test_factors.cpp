@@ -201,6 +201,8 @@ TEST(Factors, DeleteWarnsAsksAndRenumbers) {
     EXPECT_EQ(cancel.shown,
               (QStringList{factors::kDeleteWarning, QStringLiteral("确定要删除信息项（B）吗？")}));
     EXPECT_EQ(cancel.titles, (QStringList{factors::kDeleteTitle, factors::kDeleteTitle}));
+    // A warning first, then the question with the information icon.
+    EXPECT_EQ(cancel.icons, (std::vector<Prompts::Icon>{Prompts::Icon::Warning, Prompts::Icon::Information}));
     EXPECT_TRUE(f.db().columnNames(QStringLiteral("stu")).contains(QStringLiteral("B")));
 
     ScriptedPrompts ok;

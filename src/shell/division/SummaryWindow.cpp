@@ -1,10 +1,12 @@
 #include "shell/division/SummaryWindow.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -112,6 +114,7 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     grid_->horizontalHeader()->setSectionsMovable(true);
     grid_->horizontalHeader()->setSortIndicatorShown(true);
     grid_->setSortingEnabled(true);
+    grid_->viewport()->installEventFilter(this);
     v->addWidget(grid_, 1);
     balanceLabel_ = new QLabel(this);
     balanceLabel_->setObjectName(QStringLiteral("balanceLabel"));
@@ -217,6 +220,7 @@ void SummaryWindow::reshow() {
 // texts need more room than the grid has, the widest columns give way down to a common width (a
 // tooltip then carries a cut cell's full text) and the grid scrolls sideways below 80 pixels.
 void SummaryWindow::spreadColumns() {
+    const QScopedValueRollback<bool> guard(spreading_, true);
     const StatTable& t = result_.table;
     const QFontMetrics cells(grid_->font());
     const QFontMetrics titles(grid_->horizontalHeader()->font());
@@ -269,6 +273,12 @@ void SummaryWindow::spreadColumns() {
 void SummaryWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     spreadColumns();
+}
+
+bool SummaryWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The grid's own room changes too when its scroll bars come and go.
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize && !spreading_) spreadColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void SummaryWindow::resizeEvent(QResizeEvent* event) {

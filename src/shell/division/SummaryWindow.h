@@ -48,6 +48,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void spreadColumns();
@@ -58,6 +59,7 @@ private:
     QList<int> ticked_;
     SummaryResult result_;
     bool repeat_ = false;
+    bool spreading_ = false;
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;

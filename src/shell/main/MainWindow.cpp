@@ -81,9 +81,10 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
       desktop_(DesktopHooks::system()) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kAppTitle);
-    resize(1180, 720);
     // The smallest window in which nothing overlaps or is cut; the list's toolbar wraps above it.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The first size fits a small screen too (a 1024 x 768 projector, a netbook).
+    resize(fittedToScreen(this, QSize(1180, 720)));
     store_.setNoSave(false);
     buildToolbar();
     buildCentre();

@@ -12,7 +12,7 @@
 #include <QHeaderView>
 #include <QLegendMarker>
 #include <QPushButton>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -31,6 +31,7 @@ const QString kTitle = QStringLiteral("统计详情");
 const QString kSaveTitle = QStringLiteral("保存图片");
 const QString kPictureFilter = QStringLiteral("图片|*.BMP|PNG 图片|*.png");
 constexpr int kIdRole = Qt::UserRole + 1;
+constexpr size_t kRoomyLegend = 12;  // classes whose legend lines fit at the usual font size
 
 QTableWidget* makeList(QWidget* parent, const QString& name, const QString& title, int columnWidth,
                        int listWidth) {
@@ -150,6 +151,12 @@ void ChartWindow::drawChart(int jiid, int fid) {
     chart->legend()->setAlignment(Qt::AlignRight);
     view_->setChart(chart);
     delete old;
+    // Many classes: a smaller legend, so that every class keeps its line beside the chart.
+    if (data_.classes.size() > kRoomyLegend) {
+        QFont small = chart->legend()->font();
+        small.setPointSizeF(std::max(6.5, small.pointSizeF() * kRoomyLegend / double(data_.classes.size())));
+        chart->legend()->setFont(small);
+    }
     auto* series = new QBarSeries;
     bars_ = series;
     series->setBarWidth(0.85);  // of each category's room; the classes' bars share it
@@ -189,6 +196,7 @@ void ChartWindow::drawChart(int jiid, int fid) {
     series->attachAxis(x);
     auto* y = new QValueAxis;
     topValue_ = 0;
+    axisTop_ = 0;
     for (const ChartSeries& s : data_.classes)
         for (double value : s.values) topValue_ = std::max(topValue_, value);
     y->setLabelFormat(QStringLiteral("%g"));
@@ -248,6 +256,9 @@ ChartWindow::BarLabels ChartWindow::barLabels(double barWidth, const QStringList
 }
 
 void ChartWindow::placeLabels() {
+    // A new axis range lays the chart out again, which reports its plot area again.
+    if (placing_) return;
+    const QScopedValueRollback<bool> guard(placing_, true);
     QChart* chart = view_->chart();
     if (!bars_ || !chart || bars_->count() < 2 || data_.labels.isEmpty()) return;
     const QList<QBarSet*> sets = bars_->barSets();
@@ -274,11 +285,15 @@ void ChartWindow::placeLabels() {
         top *= 1 + std::min(1.0, labelHeight / plotHeight);
     else
         top *= 1.05;
+    // The axis ends on a round number above that; unchanged when the room did not change, so that
+    // the new axis labels do not lay the chart out again and again.
+    if (qFuzzyCompare(top, axisTop_)) return;
+    axisTop_ = top;
     for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
-        auto* y = qobject_cast<QValueAxis*>(axis);
-        if (!y || qFuzzyCompare(y->max(), top)) continue;
-        const QSignalBlocker block(chart);
-        y->setRange(0, top);
+        if (auto* y = qobject_cast<QValueAxis*>(axis)) {
+            y->setRange(0, top);
+            y->applyNiceNumbers();
+        }
     }
 }
 

@@ -76,6 +76,8 @@ private:
     QChartView* view_;
     QBarSeries* bars_ = nullptr;
     double topValue_ = 0;
+    double axisTop_ = 0;
+    bool placing_ = false;
     ChartData data_;
     bool filling_ = false;
     std::function<void(const QString&)> showFile_;

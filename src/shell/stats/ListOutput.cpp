@@ -147,7 +147,7 @@ void ListOutput::exportStatTable(const StatTable& table, const QString& what, co
 }
 
 void ListOutput::exportStudents(const StatTable& students) {
-    exportStatTable(students, QStringLiteral("%1 名学生").arg(students.rowCount()));
+    exportStatTable(students, QStringLiteral(" %1 名学生").arg(students.rowCount()));
 }
 
 void ListOutput::selectRoot() {

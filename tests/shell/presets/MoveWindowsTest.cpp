@@ -112,6 +112,8 @@ TEST_F(MoveCase, ExchangeStoresWhatTheCoreWouldAndMarksOnlyTheMovedStudent) {
     move->exchangeButton()->click();
     EXPECT_EQ(classOf(school.zhangsan), school.a2);
     EXPECT_EQ(classOf(partner), school.a1);
+    EXPECT_EQ(s.w->statusBar()->currentMessage(),
+              QStringLiteral("张三 已调至 2班，") + ws().stuName[partner] + QStringLiteral(" 已调至 1班"));
     EXPECT_EQ(teshu(school.zhangsan, "changed"), 1);
     EXPECT_EQ(teshuRows(partner), 0);
     EXPECT_EQ(ws().stuTeshu[school.zhangsan], kMarkMovedByHand);

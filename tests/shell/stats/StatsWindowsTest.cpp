@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,8 @@ TEST_F(StatsCase, ExportNamesFollowTheChosenTypeAndCancelDoesNothing) {
         EXPECT_TRUE(QFile::exists(written)) << c.written;
         EXPECT_EQ(s.prompts.shown, QStringList{kExportDone});
         EXPECT_EQ(s.shown, QStringList{written});
+        // 初一's four students in school
+        EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已导出 4 名学生到 ") + written);
     }
     // Cancelled: no file, no message; the statistics exports build nothing.
     s.prompts.shown.clear();
