@@ -6,12 +6,35 @@
 #   3. qinghe-fenban.exe --screenshots under Wine and Xvfb: win-welcome.png and win-main.png;
 #   4. the setup program installs silently (/S), the installed program starts, the uninstaller
 #      removes the program and leaves a task file alone.
-# Usage: scripts/test-windows.sh [SCREENSHOT_FOLDER]   (default build-win64/screenshots)
+# Usage: scripts/test-windows.sh [--ci] [SCREENSHOT_FOLDER]   (default build-win64/screenshots)
+#   --ci  what CI runs: nothing without the dependency cache (its build takes hours), nothing when the
+#         sources, build files and these scripts are as at the last green run on this machine
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 CACHE="${QHFB_WIN_CACHE:-$HOME/.cache/qinghe-fenban/win64}"
+ci=0
+if [ "${1:-}" = --ci ]; then
+  ci=1
+  shift
+fi
+green_stamp="$CACHE/tests-green"
+inputs_id() {
+  git -C "$root" ls-tree -r HEAD src tests cmake CMakeLists.txt scripts/build-windows.sh scripts/test-windows.sh \
+    scripts/windows packaging/windows packaging/icons 2>/dev/null | sha256sum | cut -d' ' -f1
+}
+if [ $ci = 1 ]; then
+  if [ ! -f "$CACHE/stamps/all" ]; then
+    echo "Windows build skipped: no dependency cache"
+    exit 0
+  fi
+  if [ -z "$(git -C "$root" status --porcelain -- src tests cmake CMakeLists.txt scripts packaging 2>/dev/null)" ] \
+     && [ -f "$green_stamp" ] && [ "$(cat "$green_stamp")" = "$(inputs_id)" ]; then
+    echo "Windows build skipped: sources and scripts unchanged since the last green Windows run ($green_stamp)"
+    exit 0
+  fi
+fi
 BUILD="${QHFB_WIN_BUILD:-$root/build-win64}"
 SHOTS="$(mkdir -p "${1:-$BUILD/screenshots}" && cd "${1:-$BUILD/screenshots}" && pwd)"
 DISPLAY_NUMBER="${QHFB_WIN_DISPLAY:-75}"
@@ -157,3 +180,6 @@ rm -rf "$installed"
 step "uninstall removes the program and leaves task files"
 
 echo "test-windows: $passed passed, 0 failed"
+if [ -z "$(git -C "$root" status --porcelain -- src tests cmake CMakeLists.txt scripts packaging 2>/dev/null)" ]; then
+  inputs_id >"$green_stamp"
+fi

@@ -37,8 +37,13 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens (creating when `create`) the database at path. With `exclusive`, the connection takes
-    // and keeps an exclusive lock, so a second process cannot read or write the file meanwhile.
+    // and keeps an exclusive lock, so a second process cannot read or write the file meanwhile;
+    // besides SQLite's own lock it holds a whole-file lock of its own, which stays when any other
+    // handle of this process on the file is closed (a file dialog looking at the task file's folder
+    // drops the process's POSIX locks on it).
     void open(const QString& path, bool exclusive, bool create = false);
+    // Opens the database at path for reading only: nothing is written to the file, no lock is kept.
+    void openReadOnly(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
@@ -63,9 +68,11 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    void openWith(const QString& path, int flags);
     void registerFunctions();
     sqlite3* db_ = nullptr;
     QString path_;
+    int lockFd_ = -1;  // the whole-file lock of an exclusive connection
     friend class Query;
     friend class Transaction;
 };

@@ -48,15 +48,20 @@ bool replaceFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
 }
+}  // namespace
+
+QByteArray headOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+}
 
 bool writeHead(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.exists()) return true;
-    if (!f.open(QIODevice::ReadWrite)) return false;
+    if (bytes.size() != 16 || !f.open(QIODevice::ReadWrite)) return false;
     if (f.size() < 16) return false;
     return f.write(bytes) == 16 && f.flush();
 }
-}  // namespace
 
 bool markClosed(const QString& path) { return writeHead(path, closedMarker()); }
 bool markOpen(const QString& path) { return writeHead(path, databaseHeader()); }
