@@ -105,6 +105,7 @@ base="$cache/roots/$suite-minbase-ccache-$arch.tar.gz"
 make_base() {
   local tmp
   tmp="$(mktemp -d /var/tmp/qhfb-debootstrap.XXXXXX)"
+  chmod 755 "$tmp"
   debootstrap --variant=minbase --include=ccache "$suite" "$tmp" "$mirror_url" \
     && rm -rf "$tmp/var/cache/apt/archives/"*.deb \
     && tar -C "$tmp" --numeric-owner -czf "$base.part" . \
@@ -150,6 +151,7 @@ new_root() { # NAME: unpacks the minimal root and mounts what programs inside ne
   local r="$work/$1"
   mkdir -p "$r"
   tar -C "$r" --numeric-owner -xzpf "$base"
+  chmod 755 "$r"
   cp -L /etc/resolv.conf "$r/etc/resolv.conf"
   # No service starts inside a chroot.
   printf '#!/bin/sh\nexit 101\n' >"$r/usr/sbin/policy-rc.d" && chmod +x "$r/usr/sbin/policy-rc.d"

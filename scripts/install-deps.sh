@@ -36,7 +36,8 @@ done
 SUDO=""
 apt_get() {
   if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
-    command -v sudo >/dev/null 2>&1 || fail "not root and sudo is missing: run as root to install $*"
+    command -v sudo >/dev/null 2>&1 \
+      || fail "not root and sudo is missing: run this once as root to install ${missing[*]:-npm}"
     SUDO="sudo"
   fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@"
