@@ -26,10 +26,16 @@ started=$SECONDS
 say() { echo "fresh-root: $*"; }
 fail() { echo "fresh-root: FAILED: $*" >&2; exit 1; }
 
-# --- Inputs: the tracked files the two commands and the package are made of. ---------------------
+# --- Inputs: the files the two commands and the package are made of. ------------------------------
+# The clone's files as a fresh clone would have them (in a working tree: also the changed and the new
+# files that git does not ignore), NUL-separated.
+clone_files() {
+  git -C "$clone" ls-files -z --cached --others --exclude-standard -- "$@" | sort -zu \
+    | while IFS= read -r -d '' f; do [ -e "$clone/$f" ] && printf '%s\0' "$f"; done
+}
 inputs_hash() {
-  git -C "$clone" ls-files -z -- scripts packaging cmake run.sh test.sh CMakeLists.txt ':(glob)**/CMakeLists.txt' \
-    | sort -zu | xargs -0 sha256sum | sha256sum | cut -c1-16
+  clone_files scripts packaging cmake run.sh test.sh CMakeLists.txt ':(glob)**/CMakeLists.txt' \
+    | (cd "$clone" && xargs -0 sha256sum) | sha256sum | cut -c1-16
 }
 hash="$(inputs_hash)"
 if [ "${FRESH_ROOT:-}" != force ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$hash" ]; then
@@ -152,7 +158,10 @@ new_root() { # NAME: unpacks the minimal root and mounts what programs inside ne
   mkdir -p "$r"
   tar -C "$r" --numeric-owner -xzpf "$base"
   chmod 755 "$r"
+  # The network as this machine has it: its name servers and its local certificate authorities (a
+  # proxy on the way may need them); ca-certificates adds the latter once it is installed.
   cp -L /etc/resolv.conf "$r/etc/resolv.conf"
+  cp /usr/local/share/ca-certificates/*.crt "$r/usr/local/share/ca-certificates/" 2>/dev/null || true
   # No service starts inside a chroot.
   printf '#!/bin/sh\nexit 101\n' >"$r/usr/sbin/policy-rc.d" && chmod +x "$r/usr/sbin/policy-rc.d"
   mnt -t proc proc "$r/proc"
@@ -180,9 +189,8 @@ build_root() {
   new_root build
   mkdir -p "$work/build/var/cache/qhfb-ccache"
   mnt --bind "$cache/ccache" "$work/build/var/cache/qhfb-ccache"
-  # The clone's tracked files as they are in the working tree, with their modes.
   mkdir -p "$work/build/root/qinghe-fenban"
-  git -C "$clone" ls-files -z | tar -C "$clone" --null -T - -cf - | tar -C "$work/build/root/qinghe-fenban" -xf -
+  clone_files | tar -C "$clone" --null -T - -cf - | tar -C "$work/build/root/qinghe-fenban" -xf -
   chroot "$work/build" useradd -m pupil
   cp -a "$work/build/root/qinghe-fenban" "$work/build/home/pupil/" && chroot "$work/build" chown -R pupil: /home/pupil/qinghe-fenban
   chroot "$work/build" env CCACHE_DIR=/var/cache/qhfb-ccache ccache -z >/dev/null

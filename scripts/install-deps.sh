@@ -66,8 +66,11 @@ fi
 if command -v npm >/dev/null 2>&1; then
   echo "install-deps: installing the npm package xlsx (test tool) into scripts/node"
   mkdir -p "$tools"
+  npm_log="$(mktemp)"
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
-     && npm install --no-audit --no-fund --silent xlsx >/dev/null 2>&1) \
-    || echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped"
+     && npm install --no-audit --no-fund --silent xlsx >"$npm_log" 2>&1) \
+    || { echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped; npm says:"
+         grep -m 3 'ERR' "$npm_log" | sed 's/^/  /'; }
+  rm -f "$npm_log"
 fi
 exit 0
