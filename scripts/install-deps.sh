@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev-tools qt6-translations-l10n
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
-  libgtest-dev xvfb xauth fonts-wqy-microhei
+  libgtest-dev xvfb xauth fonts-wqy-microhei xdotool
   libreoffice-calc-nogui nodejs poppler-utils
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
 )

@@ -75,28 +75,34 @@ bool takeTableJobArgs(QStringList& args, const QString& usage, TableJobArgs* job
 bool tableOfJob(const TableJobArgs& job, OpenTask& task, TreeNode* node, StatTable* table) {
     if (!task.open(job.file)) return false;
     Database& db = task.db();
+    const QString& kind = job.what;
+    // The statistics tables list classes by grade: a grade narrows them, a single class cannot.
+    if (kind != QLatin1String("students") && !job.classes.isEmpty()) {
+        err(QStringLiteral("--class 只用于学生名单（--what students）；统计表可用 --grade 选年级"));
+        return false;
+    }
     if (!parseNode(db, job.grades, job.classes, node)) return false;
     if (!task.store().hasStudentTable()) {
         err(QStringLiteral("没有学生数据"));
         return false;
     }
-    const QString& kind = job.what;
+    const int grade = node->kind == TreeNode::Grade ? node->id : 0;
     if (kind == QLatin1String("students")) {
         *table = studentList(db, *node);
     } else if (kind == QLatin1String("summary")) {
-        const SummaryResult r = ReShowBd(
-            db, node->kind == TreeNode::Grade ? SummaryMode::ticked({node->id}) : SummaryMode::school());
+        const SummaryResult r =
+            ReShowBd(db, grade > 0 ? SummaryMode::ticked({grade}) : SummaryMode::school());
         if (!r.ok) {
             err(QStringLiteral("无法统计：数据有误"));
             return false;
         }
         *table = r.table;
     } else if (kind == QLatin1String("averages")) {
-        *table = creatPrintTj(db);
+        *table = creatPrintTj(db, grade);
     } else {
         WorkingSet ws;
         ws.loadAll(db);
-        *table = creatPrintTj2(db, ws, job.layer);
+        *table = creatPrintTj2(db, ws, job.layer, grade);
     }
     return true;
 }

@@ -12,7 +12,8 @@ namespace qhfb::cli {
 namespace {
 
 const QString kUsagePrint = QStringLiteral(
-    "用法: qhfb print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
+    "用法: qhfb print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 "
+    "students）] "
     "[--layer top10|top20|bottom10] [--no-highlight] --out 文件.pdf");
 
 int runPrint(const QStringList& argsIn) {
@@ -55,8 +56,9 @@ int runPrint(const QStringList& argsIn) {
 
 const Registrar registrar{
     {QStringLiteral("print"),
-     QStringLiteral("print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
-                    "[--layer top10|top20|bottom10] [--no-highlight] --out 文件.pdf"),
+     QStringLiteral(
+         "print FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 students）] "
+         "[--layer top10|top20|bottom10] [--no-highlight] --out 文件.pdf"),
      QStringLiteral("把学生名单、分班统计、平均分统计或分数层统计按窗口打印的版面输出为 PDF"), runPrint,
      true},
 };

@@ -19,7 +19,8 @@ const QString kUsageSummary = QStringLiteral("用法: qhfb summary FILE [--grade
 const QString kUsageStats =
     QStringLiteral("用法: qhfb stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]");
 const QString kUsageExport = QStringLiteral(
-    "用法: qhfb export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] "
+    "用法: qhfb export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 "
+    "students）] "
     "[--layer top10|top20|bottom10] --out 文件(.xls/.xlsx/.htm/.rtf)");
 
 int runSummary(const QStringList& argsIn) {
@@ -120,8 +121,8 @@ const Registrar registrar{
      QStringLiteral("stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]"),
      QStringLiteral("平均分统计、分数层统计和性别统计（默认全校）"), runStats},
     {QStringLiteral("export"),
-     QStringLiteral(
-         "export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID] --out 文件"),
+     QStringLiteral("export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 "
+                    "students）] --out 文件"),
      QStringLiteral("导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf"), runExport},
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/Command.h"
+#include "common/Version.h"
 #include "taskstore/Database.h"
 #include "taskstore/DbFailure.h"
 
@@ -46,7 +47,7 @@ bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(na
 
 namespace {
 void printHelp() {
-    out(QStringLiteral("qhfb —— 青禾分班 命令行工具\n\n用法: qhfb 命令 [参数]\n\n命令:"));
+    out(QStringLiteral("qhfb —— 青禾分班 命令行工具\n\n用法: qhfb 命令 [参数]\n      qhfb --version    显示版本\n\n命令:"));
     for (const Command& c : commandTable()) {
         out(QStringLiteral("  ") + c.usage);
         out(QStringLiteral("      ") + c.summary);
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
         args[0] == QLatin1String("help")) {
         printHelp();
         return args.isEmpty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] == QLatin1String("--version")) {
+        out(QStringLiteral("qhfb ") + qhfb::kVersion);
+        return kExitOk;
     }
     const QString name = args.takeFirst();
     for (const Command& c : commandTable()) {

@@ -2,10 +2,30 @@
 
 namespace qhfb {
 
-void ScriptedPrompts::message(const QString&, const QString& text) { shown << text; }
+// The icon versions go through message() and ask(), so that test prompts built on this class see
+// every message however it was asked; the icon recorded by those is then corrected.
+void ScriptedPrompts::message(const QString&, const QString& text) {
+    shown << text;
+    icons.push_back(Icon::Information);
+}
+
+void ScriptedPrompts::messageWithIcon(const QString& title, const QString& text, Icon icon) {
+    const size_t before = icons.size();
+    message(title, text);
+    if (icons.size() > before) icons.back() = icon;
+}
+
+Prompts::Answer ScriptedPrompts::askWithIcon(const QString& title, const QString& text, Buttons buttons,
+                                             Answer defaultAnswer, Icon icon) {
+    const size_t before = icons.size();
+    const Answer a = ask(title, text, buttons, defaultAnswer);
+    if (icons.size() > before) icons[before] = icon;
+    return a;
+}
 
 Prompts::Answer ScriptedPrompts::ask(const QString&, const QString& text, Buttons, Answer defaultAnswer) {
     shown << text;
+    icons.push_back(Icon::Question);
     if (answers.empty()) return defaultAnswer;
     Answer a = answers.front();
     answers.pop_front();

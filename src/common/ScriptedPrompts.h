@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 #include "common/Prompts.h"
 
@@ -17,6 +18,7 @@ public:
     QStringList dialogTitles;       // titles of the file dialogs asked
     std::deque<int> fileTypes;      // next file types chosen in save dialogs (1-based); empty = 1
     QStringList proposedNames;      // names proposed by the save dialogs, in order
+    std::vector<Icon> icons;        // the icon of every message and question, parallel to `shown`
 
     void message(const QString& title, const QString& text) override;
     Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override;
@@ -24,6 +26,9 @@ public:
     QString openFileName(const QString& title, const QString& filter, const QString& proposed) override;
     QString saveFileNameAndType(const QString& title, const QString& filter, const QString& proposed,
                                 int* filterIndex) override;
+    void messageWithIcon(const QString& title, const QString& text, Icon icon) override;
+    Answer askWithIcon(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer,
+                       Icon icon) override;
 
     using Prompts::message;
 };

@@ -112,4 +112,18 @@ QString leftChars(const QString& text, qsizetype n) {
 
 double roundHalfEven(double x) { return std::nearbyint(x); }
 
+double tenthsMean(qint64 sumTenths, qint64 count, int digits) {
+    qint64 scale = 1;
+    for (int i = 0; i < digits; ++i) scale *= 10;
+    // value * scale = sum * scale / (10 * count), rounded half to even in integers.
+    const qint64 num = sumTenths * scale;
+    const qint64 den = 10 * count;
+    const bool neg = num < 0;
+    const qint64 a = neg ? -num : num;
+    qint64 q = a / den;
+    const qint64 rem2 = 2 * (a % den);
+    if (rem2 > den || (rem2 == den && (q % 2) != 0)) ++q;
+    return static_cast<double>(neg ? -q : q) / static_cast<double>(scale);
+}
+
 }  // namespace qhfb

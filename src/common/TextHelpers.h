@@ -20,5 +20,8 @@ QString leftChars(const QString& text, qsizetype n);
 
 // Round to nearest, halves to the even neighbour.
 double roundHalfEven(double x);
+// The mean of stored tenths, sumTenths / count / 10, rounded half to even at `digits` decimals in
+// exact integer arithmetic (count above 0): every figure of one average agrees wherever it is shown.
+double tenthsMean(qint64 sumTenths, qint64 count, int digits);
 
 }  // namespace qhfb

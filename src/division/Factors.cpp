@@ -155,8 +155,9 @@ ModeChange setFieldMode(Database& db, Prompts& prompts, int fid, int mode) {
     if (mode == kModeScore) {
         const int nonNumeric =
             db.scalarInt(QStringLiteral("select count(*) from stu where %1<>'' and isnumeric(%1)=0").arg(x));
-        if (nonNumeric > 0 && prompts.ask(kConvertTitle, kConvertQuestion, Prompts::Buttons::YesNo,
-                                          Prompts::Answer::No) != Prompts::Answer::Yes)
+        if (nonNumeric > 0 &&
+            prompts.askWithIcon(kConvertTitle, kConvertQuestion, Prompts::Buttons::YesNo, Prompts::Answer::No,
+                                Prompts::Icon::Information) != Prompts::Answer::Yes)
             return ModeChange::Declined;
         Transaction tx(db);
         // Values that are no numbers are emptied; a score column holds tenths as integers.
@@ -184,9 +185,9 @@ bool deleteItem(Database& db, Prompts& prompts, int fid) {
     if (found.isNull()) return false;
     const QString name = found.toString();
     if (name == QStringLiteral("性别")) return false;
-    prompts.message(kDeleteTitle, kDeleteWarning);
-    if (prompts.ask(kDeleteTitle, deleteQuestion(name), Prompts::Buttons::OkCancel,
-                    Prompts::Answer::Cancel) != Prompts::Answer::Ok)
+    prompts.warning(kDeleteTitle, kDeleteWarning);
+    if (prompts.askWithIcon(kDeleteTitle, deleteQuestion(name), Prompts::Buttons::OkCancel,
+                            Prompts::Answer::Cancel, Prompts::Icon::Information) != Prompts::Answer::Ok)
         return false;
     Transaction tx(db);
     if (db.columnNames(kStu).contains(name))
@@ -197,18 +198,23 @@ bool deleteItem(Database& db, Prompts& prompts, int fid) {
     return true;
 }
 
-int addItem(Database& db, Prompts& prompts, const NewItem& item) {
+int addItem(Database& db, Prompts& prompts, const NewItem& typed) {
+    // Spaces around the name never count: a name of spaces is empty, and " 语文" is 语文.
+    NewItem item = typed;
+    item.name = typed.name.trimmed();
     QStringList problems;
     if (charCount(item.name) > kMaxNameLength) problems << kNameTooLong;
     if (item.name.isEmpty()) problems << kNameEmpty;
     if (item.mode != kModeScore && item.mode != kModeText) problems << kNoType;
     if (item.counts != 0 && item.counts != 1) problems << kNoCounting;
     if (!problems.isEmpty()) {
-        prompts.message(kFormTitle, problems.join(QLatin1Char('\n')));
+        prompts.warning(kFormTitle, problems.join(QLatin1Char('\n')));
         return 0;
     }
-    if (db.columnNames(kStu).contains(item.name)) {
-        prompts.message(kExistsTitle, kExists);
+    QStringList existing = db.columnNames(kStu);
+    for (QString& name : existing) name = name.trimmed();
+    if (existing.contains(item.name)) {
+        prompts.warning(kExistsTitle, kExists);
         return 0;
     }
     Transaction tx(db);

@@ -15,6 +15,8 @@ const QString kClassEntry = QStringLiteral("班级");
 const QString kGradeEntry = QStringLiteral("年级");
 const QString kNameEntry = QStringLiteral("姓名");
 const QString kClassColumn = QStringLiteral("banId");
+const QString kGenderEntry = QStringLiteral("性别");
+constexpr int kLevelWidth = 5;  // the column of a counted text item (a level such as 优, 良)
 
 struct ItemInfo {
     QString name;
@@ -26,6 +28,18 @@ std::vector<ItemInfo> itemsInOrder(Database& db) {
     for (Query q = db.query(QStringLiteral("select FName, FMode from F order by R, Fid")); q.next();)
         items.push_back({q.text(0), q.intValue(1)});
     return items;
+}
+
+// The declared width of every text column of stu ("text(5)" -> 5), by column name.
+QHash<QString, int> textWidths(Database& db) {
+    static const QRegularExpression width(
+        QStringLiteral("^\\s*(?:text|varchar|char)\\s*\\(\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, int> widths;
+    for (Query q = db.query(QStringLiteral("select name, type from pragma_table_info('stu')")); q.next();)
+        if (const QRegularExpressionMatch m = width.match(q.text(1)); m.hasMatch())
+            widths.insert(q.text(0), m.captured(1).toInt());
+    return widths;
 }
 
 bool isScoreItem(const std::vector<ItemInfo>& items, const QString& name) {
@@ -96,6 +110,7 @@ QString writeTemplate(Database& db, const QStringList& ticked, Prompts& prompts,
     QString path = prompts.saveFileName(QString(), QStringLiteral("excel表格(*.xls)|*.xls"), proposed);
     if (path.isEmpty()) return {};
     if (!path.endsWith(QStringLiteral(".xls"))) path += QStringLiteral(".xls");
+    if (!mayReplaceFile(path, prompts, QString())) return {};
     const WorkbookBuilder book = buildTemplate(db, ticked);
     if (QFile::exists(path)) QFile::remove(path);
     if (!book.save(path, WorkbookBuilder::Format::Xls)) {
@@ -142,6 +157,7 @@ BatchCheck checkBatchSheet(const SheetData& sheet, Database& db, Prompts& prompt
     check.ok = true;
 
     const TaskNames names = TaskNames::load(db);
+    const QHash<QString, int> widths = textWidths(db);
     // The students as they stand: grade and the text of every column the sheet names.
     const int maxId =
         db.hasTable(QStringLiteral("stu")) ? db.maxId(QStringLiteral("stu"), QStringLiteral("stuId")) : 0;
@@ -202,6 +218,19 @@ BatchCheck checkBatchSheet(const SheetData& sheet, Database& db, Prompts& prompt
                 if (!names.hasClassNamed(t)) {
                     check.status[r][c] = BatchCheck::kMismatch;
                     error(c, QStringLiteral("错:") + t + QStringLiteral(" 不存在"));
+                }
+            } else {
+                // The student import's rules: 性别 keeps its first character, a level item (a
+                // text(5) column) its first five normalised ones; any other text longer than its
+                // column is refused.
+                const int width = widths.value(check.headers[c], 0);
+                if (check.headers[c] == kGenderEntry) {
+                    t = leftChars(t, 1);
+                } else if (width == kLevelWidth) {
+                    t = leftChars(normalizeText(t), kLevelWidth);
+                } else if (width > 0 && charCount(t) > width) {
+                    check.status[r][c] = BatchCheck::kTooLong;
+                    error(c, QStringLiteral("错:") + t + QStringLiteral("字太多了，请对正！"));
                 }
             }
         }

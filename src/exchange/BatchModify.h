@@ -30,7 +30,7 @@ QString writeTemplate(Database& db, const QStringList& ticked, Prompts& prompts,
 
 // A sheet read back and compared with the task file.
 struct BatchCheck {
-    enum CellStatus { kUnchanged = 0, kChanged = 1, kNotNumber = 2, kMismatch = 3 };
+    enum CellStatus { kUnchanged = 0, kChanged = 1, kNotNumber = 2, kMismatch = 3, kTooLong = 4 };
     enum RowStatus { kRowFine = 0, kRowChanged = 1, kRowNotId = 2, kRowNoSuchId = 3 };
 
     bool ok = false;                       // false: the sheet was refused before its cells were examined

@@ -1,5 +1,6 @@
 #include "exchange/ImportShared.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -10,6 +11,12 @@
 #include "taskstore/Database.h"
 
 namespace qhfb {
+
+bool mayReplaceFile(const QString& path, Prompts& prompts, const QString& title) {
+    if (!QFileInfo::exists(path)) return true;
+    return prompts.ask(title, QStringLiteral("“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName()),
+                       Prompts::Buttons::OkCancel, Prompts::Answer::Cancel) == Prompts::Answer::Ok;
+}
 
 TaskNames TaskNames::load(Database& db) {
     TaskNames names;

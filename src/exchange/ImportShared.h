@@ -55,6 +55,10 @@ std::optional<int> scoreTenths(const QString& text, TenthsRounding rounding);
 // Stored tenths as the number a person reads (855 -> 85.5).
 inline double tenthsValue(qint64 tenths) { return double(tenths) / 10.0; }
 
+// Before a file the user chose in a save dialog is replaced (the name may have gained its extension
+// after the dialog, which then could not ask): true when it does not exist or the user agrees.
+bool mayReplaceFile(const QString& path, Prompts& prompts, const QString& title);
+
 // Reads the first sheet of the workbook an import window opened; a file that is not a readable
 // workbook is told through `prompts` with the reader's message, and nothing is read.
 bool openImportSheet(const QString& path, Prompts& prompts, SheetData* sheet);

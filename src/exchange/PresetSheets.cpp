@@ -479,6 +479,7 @@ QString exportPresets(Database& db, PresetKind kind, Prompts& prompts) {
                                         presetExportFileName(kind));
     if (path.isEmpty()) return {};
     if (!path.endsWith(QStringLiteral(".xls"))) path += QStringLiteral(".xls");
+    if (!mayReplaceFile(path, prompts, QStringLiteral("导出"))) return {};
     const WorkbookBuilder book = buildPresetExport(db, kind);
     if (QFile::exists(path)) QFile::remove(path);
     if (!book.save(path, WorkbookBuilder::Format::Xls)) {

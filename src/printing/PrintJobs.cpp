@@ -1,5 +1,6 @@
 #include "printing/PrintJobs.h"
 
+#include "stats/Export.h"
 #include "stats/Summary.h"
 #include "taskstore/Database.h"
 
@@ -105,13 +106,22 @@ QHash<QString, int> savedColumnWidths(Database& db) {
 }
 
 QString nodeCaption(Database& db, TreeNode node) {
+    // With two or more grades, a class or a grade's 未分班 names its grade too: 初一 1班 and 初二
+    // 1班 are otherwise the same words.
+    auto inGrade = [&](int jiid, const QString& name) {
+        if (!hasSeveralGrades(db)) return name;
+        return db.scalar(QStringLiteral("select jiName from ji where jiid=?"), {jiid}).toString() +
+               QLatin1Char(' ') + name;
+    };
     switch (node.kind) {
         case TreeNode::Grade:
             return db.scalar(QStringLiteral("select jiName from ji where jiid=?"), {node.id}).toString();
         case TreeNode::Class:
-            return db.scalar(QStringLiteral("select banName from ban where banid=?"), {node.id}).toString();
+            return inGrade(
+                db.scalarInt(QStringLiteral("select jiid from ban where banid=?"), {node.id}),
+                db.scalar(QStringLiteral("select banName from ban where banid=?"), {node.id}).toString());
         case TreeNode::Undivided:
-            return QStringLiteral("未分班");
+            return inGrade(-node.id, QStringLiteral("未分班"));
         default:
             return QStringLiteral("全校");
     }

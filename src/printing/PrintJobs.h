@@ -46,7 +46,9 @@ PrintTable studentListPrint(const StatTable& students, const QHash<QString, int>
                             bool highlight);
 // Column widths saved by the student list (tableWidth), by column title.
 QHash<QString, int> savedColumnWidths(Database& db);
-// The tree's caption of a node: 全校, the grade's or class's name, 未分班.
+// The caption of a tree node in print titles and menus: 全校, the grade's or class's name, 未分班;
+// a class and a grade's 未分班 carry the grade in front ("初一 7班") when the task has two or more
+// grades.
 QString nodeCaption(Database& db, TreeNode node);
 
 }  // namespace qhfb::printing

@@ -81,4 +81,38 @@ void createDemoTask(const QString& path, int students) {
     db.close();
 }
 
+void createWideDemoTask(const QString& path) {
+    Database db;
+    db.open(path, false, true);
+    schema::createTaskSchema(db);
+    Transaction tx(db);
+    db.exec(QStringLiteral("insert into ji(jiid,jiName) values(1,'高一')"));
+    for (int b = 1; b <= 20; ++b)
+        db.exec(QStringLiteral("insert into ban(banid,jiid,banName,stuNum) values(?,1,?,0)"),
+                {b, QStringLiteral("%1班").arg(b)});
+    schema::recreateStudentTable(db, {{QStringLiteral("性别"), 1, 1},
+                                      {QStringLiteral("语文"), 2, 2},
+                                      {QStringLiteral("数学"), 2, 3},
+                                      {QStringLiteral("等次"), 3, 4}});
+    QRandomGenerator rng(20250901);
+    const QStringList longNames{QStringLiteral("阿卜杜热合曼·买买提江"), QStringLiteral("欧阳娜娜·迪丽热巴"),
+                                QStringLiteral("司马相如·古丽米娜尔"), QStringLiteral("努尔艾合买提·吐尔逊")};
+    const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+    const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平");
+    const QString levels = QStringLiteral("ABCD");
+    for (int id = 1; id <= 800; ++id) {
+        const QString name = id % 5 == 0
+                                 ? longNames[(id / 5) % longNames.size()] + QString::number(id)
+                                 : QString(surnames[rng.bounded(surnames.size())]) +
+                                       given[rng.bounded(given.size())] + given[rng.bounded(given.size())];
+        db.exec(QStringLiteral("insert into stu(stuId,姓名,年级,性别,语文,数学,等次,banId,state,orderId) "
+                               "values(?,?,'高一',?,?,?,?,?,0,?)"),
+                {id, name, rng.bounded(2) ? QStringLiteral("男") : QStringLiteral("女"),
+                 600 + static_cast<int>(rng.bounded(400)), 550 + static_cast<int>(rng.bounded(450)),
+                 QString(levels[rng.bounded(4)]), (id - 1) % 20 + 1, id});
+    }
+    tx.commit();
+    db.close();
+}
+
 }  // namespace qhfb

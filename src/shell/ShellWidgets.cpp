@@ -1,10 +1,43 @@
 #include "shell/ShellWidgets.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 namespace qhfb {
+
+MenuOnRelease::MenuOnRelease(QAbstractButton* button, QMenu* menu, std::function<void(QMenu*)> prepare)
+    : QObject(button), button_(button), menu_(menu), prepare_(std::move(prepare)) {
+    button->installEventFilter(this);
+}
+
+void MenuOnRelease::open() {
+    button_->setDown(false);
+    if (prepare_) prepare_(menu_);
+    menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
+}
+
+bool MenuOnRelease::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && button_->isEnabled() &&
+        button_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        open();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && button_->isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            open();
+            return true;
+        }
+    }
+    return false;
+}
 
 LightSwitch::LightSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -135,6 +168,31 @@ QIcon glyphIcon(Glyph glyph, const QColor& color, int size) {
             break;
     }
     return QIcon(pm);
+}
+
+namespace {
+QRect availableArea(const QWidget* window) {
+    const QWidget* anchor = window->parentWidget() ? window->parentWidget()->window() : window;
+    QScreen* screen = anchor->isVisible() ? anchor->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+}  // namespace
+
+void centreOnScreen(QWidget* window) {
+    const QRect area = availableArea(window);
+    if (area.isEmpty()) return;
+    // The frame is known only once the window was shown; before that its size stands for it.
+    const QSize outer = window->isVisible() ? window->frameGeometry().size() : window->size();
+    window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+QSize fittedToScreen(const QWidget* window, const QSize& wanted) {
+    const QRect area = availableArea(window);
+    if (area.isEmpty()) return wanted;
+    // Room for the window frame and title bar the window manager adds.
+    const QSize room(area.width() - 16, area.height() - 48);
+    return wanted.boundedTo(room).expandedTo(window->minimumSize());
 }
 
 }  // namespace qhfb

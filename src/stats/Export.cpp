@@ -66,9 +66,16 @@ StatTable studentList(Database& db, TreeNode node, bool deleted) {
     return t;
 }
 
-StatTable creatPrintTj(Database& db) {
+bool hasSeveralGrades(Database& db) {
+    return db.hasTable(QStringLiteral("ban")) &&
+           db.scalarInt(QStringLiteral("select count(distinct jiid) from ban")) >= 2;
+}
+
+StatTable creatPrintTj(Database& db, int jiid) {
     StatTable t;
     if (!db.hasTable(QStringLiteral("stu"))) return t;
+    const bool gradeColumn = hasSeveralGrades(db);
+    if (gradeColumn) t.addColumn(QStringLiteral("年级"));
     t.addColumn(QStringLiteral("班级"));
     QString cols;
     int n = 0;
@@ -81,11 +88,13 @@ StatTable creatPrintTj(Database& db) {
     // Grouped by class id, so that classes of different grades sharing a name stay apart.
     const QString sql = QStringLiteral("select max(ban.banName), max(ban.jiid)") + cols +
                         QStringLiteral(" from stu left join ban on stu.banid=ban.banid where ") + kInSchool +
-                        QStringLiteral(
-                            " and (ban.banid is not null) group by stu.banid order by max(ban.jiid), "
-                            "max(stu.banid)");
-    for (Query q = db.query(sql); q.next();) {
-        QVariantList row{q.value(0)};
+                        QStringLiteral(" and (ban.banid is not null)") +
+                        (jiid > 0 ? QStringLiteral(" and ban.jiid=?") : QString()) +
+                        QStringLiteral(" group by stu.banid order by max(ban.jiid), max(stu.banid)");
+    for (Query q = db.query(sql, jiid > 0 ? QVariantList{jiid} : QVariantList{}); q.next();) {
+        QVariantList row;
+        if (gradeColumn) row << gradeName(db, q.intValue(1));
+        row << q.value(0);
         for (int i = 0; i < n; ++i) row << tenthsAverage(q.value(2 + 2 * i), q.intValue(3 + 2 * i), 2);
         t.rows.push_back(row);
         t.rowGrade.push_back(q.intValue(1));
@@ -93,13 +102,15 @@ StatTable creatPrintTj(Database& db) {
     return t;
 }
 
-StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer) {
+StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer, int onlyGrade) {
     StatTable t;
     if (!db.hasTable(QStringLiteral("stu"))) return t;
     const QString suffix = layerSuffix(layer);
     std::vector<ItemInfo> scores;
     for (const ItemInfo& it : itemsInFidOrder(db))
         if (it.isScore() && it.counts()) scores.push_back(it);
+    const bool gradeColumn = hasSeveralGrades(db);
+    if (gradeColumn) t.addColumn(QStringLiteral("年级"));
     t.addColumn(QStringLiteral("班级"));
     for (const ItemInfo& it : scores) t.addColumn(it.name + suffix);
 
@@ -116,6 +127,7 @@ StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer) {
              QStringLiteral("select jiid from ji where jiName is not null and jiName<>'' order by jiid"));
          g.next();) {
         const int jiid = g.intValue(0);
+        if (onlyGrade > 0 && jiid != onlyGrade) continue;
         QString cols;
         QVariantList binds;
         for (const ItemInfo& it : scores) {
@@ -149,12 +161,14 @@ StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer) {
     }
     if (!first) {
         int r = 0;
+        const int offset = gradeColumn ? 1 : 0;
         for (Query q = db.query(QStringLiteral("select * from main.tmp order by rowid")); q.next(); ++r) {
+            const int jiid = r < static_cast<int>(gradeRows.size()) ? gradeRows[static_cast<size_t>(r)] : 0;
             QVariantList row;
-            for (int c = 0; c < t.columnCount(); ++c) row << q.value(c);
+            if (gradeColumn) row << gradeName(db, jiid);
+            for (int c = offset; c < t.columnCount(); ++c) row << q.value(c - offset);
             t.rows.push_back(row);
-            t.rowGrade.push_back(r < static_cast<int>(gradeRows.size()) ? gradeRows[static_cast<size_t>(r)]
-                                                                        : 0);
+            t.rowGrade.push_back(jiid);
         }
         db.exec(QStringLiteral("drop table main.tmp"));
     }

@@ -19,15 +19,21 @@ enum class TableFormat;
 // bufen, nopai, changed. `deleted` lists the deleted students instead of those in school.
 StatTable studentList(Database& db, TreeNode node, bool deleted = false);
 
+// True when classes of two or more grades exist: then tables, print titles and menus name the grade
+// beside a class, since 初一 1班 and 初二 1班 are otherwise the same words.
+bool hasSeveralGrades(Database& db);
+
 // The average table for print and export: one row per class of every grade (classes of different
 // grades that share a name stay apart), grades in order, then class id; averages of in-school
-// students, two decimals. Empty when the task has no students.
-StatTable creatPrintTj(Database& db);
+// students, two decimals. A first column 年级 where the task has several grades; only the classes of
+// grade `jiid` when it is above 0. Empty when the task has no students.
+StatTable creatPrintTj(Database& db, int jiid = 0);
 // The score-layer table for print and export: for every named grade in grade order, one row per
 // class with the count of its in-school students in the chosen layer of every counted score item,
 // measured against that grade's own line; a blank " " where the grade has no line for the item.
-// Built through the scratch table `tmp`, dropped again at once.
-StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer);
+// 年级 and the grade filter as in the average table. Built through the scratch table `tmp`, dropped
+// again at once.
+StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer, int jiid = 0);
 
 // Save dialog filter of the exports, in the order of the filter indexes 1..3; the variant with
 // .xlsx adds index 4.

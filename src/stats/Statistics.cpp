@@ -184,15 +184,16 @@ ChartData reshowChart(Database& db, const WorkingSet& ws, int jiid, int fid) {
                                  lineOf(ws.lineBottom10, ws, jiid, fid), jiid};
         QHash<int, std::vector<double>> byClass;
         for (Query q = db.query(
-                 QStringLiteral("select stu.banid, avg(%1), count(case when %1>=? then 1 end), "
+                 QStringLiteral("select stu.banid, sum(%1), count(%1), count(case when %1>=? then 1 end), "
                                 "count(case when %1>=? then 1 end), count(case when %1<=? then 1 end)"
                                 " from stu join ban on stu.banid=ban.banid where ban.jiid=? and ")
                          .arg(x) +
                      kInSchool + QStringLiteral(" group by stu.banid"),
                  binds);
              q.next();)
-            byClass.insert(q.intValue(0),
-                           {q.realValue(1) / 10.0, q.realValue(2), q.realValue(3), q.realValue(4)});
+            // The average rounded as the side bar and the list's footer round it.
+            byClass.insert(q.intValue(0), {tenthsAverage(q.value(1), q.intValue(2), 2).toDouble(),
+                                           q.realValue(3), q.realValue(4), q.realValue(5)});
         for (ChartSeries& s : chart.classes) s.values = byClass.value(s.banId, std::vector<double>(4, 0.0));
         return chart;
     }

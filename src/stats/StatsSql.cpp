@@ -21,17 +21,8 @@ QVariant tenthsAverage(const QVariant& sum, qint64 count, int digits) {
     if (count <= 0 || sum.isNull() || !sum.isValid()) return {};
     qint64 scale = 1;
     for (int i = 0; i < digits; ++i) scale *= 10;
-    if (sum.typeId() == QMetaType::LongLong || sum.typeId() == QMetaType::Int) {
-        // value * scale = sum * scale / (10 * count), rounded half to even in integers.
-        const qint64 num = sum.toLongLong() * scale;
-        const qint64 den = 10 * count;
-        const bool neg = num < 0;
-        const qint64 a = neg ? -num : num;
-        qint64 q = a / den;
-        const qint64 rem2 = 2 * (a % den);
-        if (rem2 > den || (rem2 == den && (q % 2) != 0)) ++q;
-        return static_cast<double>(neg ? -q : q) / static_cast<double>(scale);
-    }
+    if (sum.typeId() == QMetaType::LongLong || sum.typeId() == QMetaType::Int)
+        return tenthsMean(sum.toLongLong(), count, digits);
     const double v = sum.toDouble() / static_cast<double>(count) / 10.0;
     return roundHalfEven(v * static_cast<double>(scale)) / static_cast<double>(scale);
 }

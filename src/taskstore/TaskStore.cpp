@@ -32,9 +32,12 @@ void TaskStore::refreshFacts() {
                   db_.scalar(QStringLiteral("select 1 from ban limit 1")).isValid();
 }
 
-OpenResult TaskStore::loadDataFile(const QString& path) {
+OpenResult TaskStore::loadDataFile(const QString& given) {
     OpenResult r;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return r;
+    if (given.isEmpty() || !QFileInfo(given).isFile()) return r;
+    // The recent-files list and the window title hold where the file is, not how it was named on a
+    // command line: a relative name means nothing after the next start from another folder.
+    const QString path = QFileInfo(given).absoluteFilePath();
     if (!taskfile::isTaskFile(path)) {
         r.status = OpenResult::Status::NotTaskFile;
         r.message = msg::notTaskFile(path);

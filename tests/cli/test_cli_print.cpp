@@ -108,4 +108,89 @@ TEST_F(CliPrint, RefusesWhatItCannotPrint) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// Two grades that both have a 1班; 30 long names; a counted text item 等次 with four values.
+struct LongNameSchool {
+    test::TaskFixture fx;
+    QStringList names;
+    int chuer1 = 0;
+    LongNameSchool() {
+        const int j1 = fx.addGrade(QStringLiteral("初一"));
+        const int j2 = fx.addGrade(QStringLiteral("初二"));
+        const int b1 = fx.addClass(j1, QStringLiteral("1班"));
+        chuer1 = fx.addClass(j2, QStringLiteral("1班"));
+        fx.setItems({{QStringLiteral("语文"), 2, 1}, {QStringLiteral("等次"), 3, 2}});
+        const QString stems[] = {QStringLiteral("阿卜杜热合曼·买买提江"), QStringLiteral("欧阳娜娜·迪丽热巴"),
+                                 QStringLiteral("司马相如·古丽米娜")};
+        // 初一 1班: A 5, B 9, C 16 (30 students); 初二 1班: A 1, D 7.
+        for (int i = 0; i < 30; ++i) {
+            const QString name = stems[i % 3] + QString::number(i + 10);
+            names << name;
+            const char* grade = i < 5 ? "A" : i < 14 ? "B" : "C";
+            fx.addStudent(name, QStringLiteral("初一"), {600 + i, QString::fromLatin1(grade)}, b1);
+        }
+        for (int i = 0; i < 8; ++i)
+            fx.addStudent(QStringLiteral("学生%1").arg(i), QStringLiteral("初二"),
+                          {700, QString::fromLatin1(i == 0 ? "A" : "D")}, chuer1);
+        fx.store().closeData();
+    }
+};
+
+TEST_F(CliPrint, LongNamesAndTextCountsReachThePaperWhole) {
+    LongNameSchool longs;
+    const struct {
+        QStringList args;
+        QStringList expected;
+    } cases[] = {
+        {{"--what", "students"}, longs.names},
+        {{"--what", "summary"}, {"A:5", "B:9", "C:16", "A:1", "D:7"}},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString pdf = out.path(QStringLiteral("long%1.pdf").arg(i++));
+        QStringList args{QStringLiteral("print"), longs.fx.path(), QStringLiteral("--out"), pdf};
+        args << c.args;
+        ASSERT_EQ(test::runCli(args).exitCode, 0);
+        const QString all = test::pdfPages(pdf).join(QLatin1Char('\n'));
+        EXPECT_FALSE(all.contains(QStringLiteral("…")));
+        for (const QString& e : c.expected)
+            EXPECT_TRUE(all.contains(e)) << e.toStdString() << all.toStdString();
+    }
+}
+
+TEST_F(CliPrint, GradeOptionNarrowsTheStatisticsAndClassIsForStudentsOnly) {
+    LongNameSchool two;
+    const QString cls = QString::number(two.chuer1);
+    const struct {
+        QStringList args;
+        int exit;
+        QStringList present, absent;
+    } cases[] = {
+        {{"--what", "averages"}, 0, {"年级", "初一", "初二"}, {}},
+        {{"--what", "averages", "--grade", "初二"}, 0, {"初二"}, {"初一"}},
+        {{"--what", "layers", "--grade", "初一"}, 0, {"初一"}, {"初二"}},
+        {{"--what", "summary", "--grade", "初二"}, 0, {"D:7"}, {"C:16"}},
+        {{"--what", "students", "--class", cls}, 0, {"学生名单（初二 1班）"}, {"阿卜杜热合曼"}},
+        {{"--what", "averages", "--class", cls}, 1, {}, {}},
+        {{"--what", "summary", "--class", cls}, 1, {}, {}},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString pdf = out.path(QStringLiteral("g%1.pdf").arg(i++));
+        QStringList args{QStringLiteral("print"), two.fx.path(), QStringLiteral("--out"), pdf};
+        args << c.args;
+        const test::CliResult r = test::runCli(args);
+        ASSERT_EQ(r.exitCode, c.exit) << c.args.join(' ').toStdString() << r.err.toStdString();
+        if (c.exit != 0) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("--class"))) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(pdf));
+            continue;
+        }
+        const QString all = test::pdfPages(pdf).join(QLatin1Char('\n'));
+        for (const QString& p : c.present)
+            EXPECT_TRUE(all.contains(p)) << p.toStdString() << all.toStdString();
+        for (const QString& a : c.absent)
+            EXPECT_FALSE(all.contains(a)) << a.toStdString() << all.toStdString();
+    }
+}
+
 }  // namespace

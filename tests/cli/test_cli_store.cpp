@@ -69,4 +69,7 @@ TEST(CliStore, UnknownCommandAndHelp) {
     const test::CliResult help = test::runCli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("info FILE")));
+    const test::CliResult version = test::runCli({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("qhfb 5.21 <2024.9.7>\n"));
 }

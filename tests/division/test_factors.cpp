@@ -201,6 +201,8 @@ TEST(Factors, DeleteWarnsAsksAndRenumbers) {
     EXPECT_EQ(cancel.shown,
               (QStringList{factors::kDeleteWarning, QStringLiteral("确定要删除信息项（B）吗？")}));
     EXPECT_EQ(cancel.titles, (QStringList{factors::kDeleteTitle, factors::kDeleteTitle}));
+    // A warning first, then the question with the information icon.
+    EXPECT_EQ(cancel.icons, (std::vector<Prompts::Icon>{Prompts::Icon::Warning, Prompts::Icon::Information}));
     EXPECT_TRUE(f.db().columnNames(QStringLiteral("stu")).contains(QStringLiteral("B")));
 
     ScriptedPrompts ok;
@@ -228,6 +230,20 @@ TEST(Factors, AddItemChecksTheForm) {
         {"existing column", {QStringLiteral("ABC"), 2, 1}, factors::kExistsTitle, factors::kExists},
         {"fixed column", {QStringLiteral("banId"), 3, 0}, factors::kExistsTitle, factors::kExists},
         {"clash without case", {QStringLiteral("abc"), 3, 0}, QString(), factors::kAddRefused},
+        // Names are trimmed before every check.
+        {"only spaces", {QStringLiteral("   "), 2, 1}, factors::kFormTitle, factors::kNameEmpty},
+        {"ideographic spaces",
+         {QStringLiteral("\u3000\u3000"), 2, 1},
+         factors::kFormTitle,
+         factors::kNameEmpty},
+        {"spaces around an existing name",
+         {QStringLiteral(" ABC "), 2, 1},
+         factors::kExistsTitle,
+         factors::kExists},
+        {"too long without its spaces",
+         {QStringLiteral(" ") + longName, 2, 1},
+         factors::kFormTitle,
+         factors::kNameTooLong},
     };
     for (const Case& c : cases) {
         TaskFixture f;
@@ -240,6 +256,17 @@ TEST(Factors, AddItemChecksTheForm) {
         EXPECT_EQ(f.db().columnNames(QStringLiteral("stu")), before) << c.what;
         EXPECT_EQ(f.db().scalarInt(QStringLiteral("select count(*) from F")), 3) << c.what;
     }
+}
+
+TEST(Factors, AddItemStoresTheTrimmedName) {
+    TaskFixture f;
+    f.setItems({{"ABC", 2, 1}});
+    TitledPrompts p;
+    // Twenty characters with spaces around them fit.
+    const QString twenty(20, QChar(0x8BED));
+    ASSERT_EQ(factors::addItem(f.db(), p, {QStringLiteral("  ") + twenty + QStringLiteral(" "), 2, 1}), 4);
+    EXPECT_EQ(f.db().scalar(QStringLiteral("select FName from F where Fid=4")).toString(), twenty);
+    EXPECT_TRUE(f.db().columnNames(QStringLiteral("stu")).contains(twenty));
 }
 
 TEST(Factors, AddItemTakesNextIdAndPriority) {

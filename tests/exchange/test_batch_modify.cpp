@@ -1,11 +1,12 @@
 // Batch modification: the template, every cell check, the comparison with the task and the write.
 #include <gtest/gtest.h>
 
-#include "support/SheetTestSupport.h"
 #include "common/ScriptedPrompts.h"
 #include "exchange/BatchModify.h"
 #include "exchange/Workbook.h"
+#include "support/SheetTestSupport.h"
 #include "support/TaskFixture.h"
+#include "taskstore/Database.h"
 
 namespace qhfb {
 namespace {
@@ -113,6 +114,37 @@ TEST(BatchModify, ScoreIdAndNameCellsAreCheckedAndCompared) {
     EXPECT_EQ(task.row(2), S("李四改,初一,855,858,0"));
     EXPECT_EQ(task.row(3), S("王五,初二,600,∅,3"));
     EXPECT_EQ(task.row(4), S("赵六,初一,853,∅,2"));
+}
+
+TEST(BatchModify, TextsFollowTheStudentImportsLengthsAndGenderRule) {
+    const QString fifty = QString(50, QChar(0x5B57));  // 字 fifty times: fits text(50)
+    const struct {
+        QString header, typed, shown, stored;  // shown in the result grid; stored after confirming
+    } cases[] = {
+        {S("性别"), S("女 "), S("女"), S("女")},
+        {S("性别"), S("女性别"), S("女"), S("女")},
+        {S("等次"), S("优秀优秀优秀"), S("优秀优秀优"), S("优秀优秀优")},
+        {S("等次"), S("良　好"), S("良好"), S("良好")},
+        {S("评语"), fifty, fifty, fifty},
+        {S("评语"), fifty + S("多"), S("错:") + fifty + S("多字太多了，请对正！"), S("好")},
+        {S("姓名"), fifty + S("多"), S("错:") + fifty + S("多字太多了，请对正！"), S("张三")},
+    };
+    for (const auto& c : cases) {
+        test::TaskFixture task;
+        test::addTwoGradesThreeClasses(task);
+        task.setItems({{S("性别"), 1, 1}, {S("等次"), 3, 2}, {S("评语"), 3, 9999}});
+        task.addStudent(S("张三"), S("初一"), {S("男"), S("优"), S("好")}, 1);
+        ScriptedPrompts prompts;
+        const BatchCheck check =
+            checkBatchSheet(sheetOf({{kTemplateIdTitle, c.header}, {S("1"), c.typed}}), task.db(), prompts);
+        ASSERT_TRUE(check.ok);
+        ASSERT_FALSE(check.grid.rows.empty());
+        EXPECT_EQ(check.grid.rows[0], (QStringList{S("1"), c.shown})) << c.typed.toStdString();
+        applyBatch(task.db(), check, prompts);
+        EXPECT_EQ(task.db().scalar(S("select %1 from stu where stuId=1").arg(quoteId(c.header))).toString(),
+                  c.stored)
+            << c.typed.toStdString();
+    }
 }
 
 TEST(BatchModify, ClassesAreCheckedAgainstTheGrade) {

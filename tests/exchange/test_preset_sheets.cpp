@@ -1,10 +1,13 @@
 // Preset sheets: checks, messages and storing of the six kinds, and the five exports.
 #include <gtest/gtest.h>
 
-#include "support/SheetTestSupport.h"
+#include <QFile>
+#include <QFileInfo>
+
 #include "common/ScriptedPrompts.h"
 #include "exchange/PresetSheets.h"
 #include "exchange/Workbook.h"
+#include "support/SheetTestSupport.h"
 #include "support/TaskFixture.h"
 
 namespace qhfb {
@@ -271,6 +274,32 @@ TEST(PresetSheets, EmptyListExportAsksFirst) {
     for (int i = 1; i <= 20; ++i) titles << S("姓名") + QString::number(i);
     EXPECT_EQ(rowsOf(buildPresetExport(task.db(), PresetKind::Together)),
               QStringList{titles.join(QLatin1Char('|'))});
+}
+
+TEST(PresetSheets, AnExistingFileIsReplacedOnlyAfterAsking) {
+    Task task;
+    task.db().exec(S("insert into teshu(stuId,yufen,bufen,nopai) values(1,2,0,0)"));
+    const QString path = task.dir() + S("/预分班.xls");
+    const struct {
+        const char* typed;  // the extension is added after the dialog, which could not ask then
+        Prompts::Answer answer;
+        bool replaced;
+    } cases[] = {{"/预分班", Prompts::Answer::Cancel, false},
+                 {"/预分班.xls", Prompts::Answer::Cancel, false},
+                 {"/预分班", Prompts::Answer::Ok, true}};
+    for (const auto& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        ScriptedPrompts prompts;
+        prompts.fileNames.push_back(task.dir() + S(c.typed));
+        prompts.answers.push_back(c.answer);
+        const QString written = exportPresets(task.db(), PresetKind::Assign, prompts);
+        EXPECT_EQ(prompts.shown.value(0), S("“预分班.xls”已存在，要替换它吗？")) << c.typed;
+        EXPECT_EQ(written.isEmpty(), !c.replaced) << c.typed;
+        EXPECT_EQ(QFileInfo(path).size() > 3, c.replaced) << c.typed;
+    }
 }
 
 }  // namespace

@@ -56,10 +56,9 @@ TEST(WorkbookRead, FixturesFromOtherProgramsReadAsAPersonSeesThem) {
         const char* file;
         int rows, cols;
     };
-    const Case cases[] = {{"libreoffice.xls", 5, 3},
-                          {"libreoffice.xlsx", 5, 3},
-                          {"sheetjs-ministream.xls", 3, 2},
-                          {"sheetjs-strcells.xlsx", 3, 2}};
+    const Case cases[] = {{"libreoffice.xls", 5, 3},        {"libreoffice.xlsx", 5, 3},
+                          {"sheetjs-ministream.xls", 3, 2}, {"sheetjs-strcells.xlsx", 3, 2},
+                          {"sheetjs-emptytext.xls", 3, 3},  {"sheetjs-emptylabel.xls", 3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const SheetReadResult r = readFirstSheet(fixture(c.file));
@@ -74,6 +73,10 @@ TEST(WorkbookRead, FixturesFromOtherProgramsReadAsAPersonSeesThem) {
         EXPECT_FALSE(r.sheet.isEmpty(3, 2));
         EXPECT_TRUE(r.sheet.isEmpty(4, 1));
         EXPECT_TRUE(r.sheet.isEmpty(c.rows + 1, 1));
+        if (c.rows == 3 && c.cols == 3) {  // zero-length text cells read as empty
+            EXPECT_TRUE(r.sheet.isEmpty(2, 3));
+            EXPECT_EQ(r.sheet.text(3, 3), u"二班");
+        }
         if (c.rows == 5) {
             EXPECT_EQ(r.sheet.text(2, 3), u"一班");
             EXPECT_EQ(r.sheet.text(5, 2), u"-3.25");
@@ -430,6 +433,9 @@ TEST(WorkbookRead, SheetsWrittenByOtherProgramsAtTestTime) {
         cells.push_back({r, 1, QStringLiteral("学生%1").arg(r), false});
         cells.push_back({r, 2, QString::fromLatin1(numbers[r % 7]), true});
         if (r % 3 == 0) cells.push_back({r, 4, QStringLiteral("男"), false});
+        // Zero-length texts (as web exports write empty cells) among texts long enough for the
+        // shared strings to go on in CONTINUE records.
+        cells.push_back({r, 3, r % 2 ? QStringLiteral("备注内容第%1行").arg(r) : QString(), false});
     }
     auto expectCells = [&](const QString& path, int lastRow) {
         SCOPED_TRACE(path.toStdString());
@@ -440,6 +446,7 @@ TEST(WorkbookRead, SheetsWrittenByOtherProgramsAtTestTime) {
         for (const Cell& c : cells) {
             if (c.row > lastRow) continue;
             ASSERT_EQ(r.sheet.text(c.row, c.col), c.text) << c.row << "," << c.col;
+            ASSERT_EQ(r.sheet.isEmpty(c.row, c.col), c.text.isEmpty()) << c.row << "," << c.col;
         }
         EXPECT_TRUE(r.sheet.isEmpty(2, 3));
         EXPECT_TRUE(r.sheet.isEmpty(2, 4));
@@ -464,7 +471,8 @@ TEST(WorkbookRead, SheetsWrittenByOtherProgramsAtTestTime) {
         };
         for (const Made& m :
              {Made{"small.xls", "biff8", "true", 3}, Made{"large.xls", "biff8", "true", 400},
-              Made{"inline.xlsx", "xlsx", "false", 400}, Made{"shared.xlsx", "xlsx", "true", 400}}) {
+              Made{"labels.xls", "biff8", "false", 400}, Made{"inline.xlsx", "xlsx", "false", 400},
+              Made{"shared.xlsx", "xlsx", "true", 400}}) {
             const QString path = dir.path(m.name);
             const test::ToolRun run = test::runTool(
                 QStringLiteral("node"), {tool, path, QString::fromLatin1(m.type), QString::fromLatin1(m.sst)},

@@ -12,7 +12,7 @@
 using namespace qhfb;
 
 // fbinfo.ini stays beside a program in a writable folder and moves to the user's configuration
-// folder for an installed or read-only program.
+// folder for a program in a read-only or system program folder.
 TEST(FileLocations, IniBesideAWritableProgramElseInTheConfigurationFolder) {
     test::ensureCoreApp();
     QStandardPaths::setTestModeEnabled(true);
@@ -25,14 +25,22 @@ TEST(FileLocations, IniBesideAWritableProgramElseInTheConfigurationFolder) {
     EXPECT_TRUE(keepsFilesInProgramFolder(portable));
     EXPECT_EQ(iniPathFor(portable), portable + QStringLiteral("/fbinfo.ini"));
 
-    // An installed layout: prefix/bin beside prefix/share/applications with our desktop entry.
-    const QString bin = dir.path(QStringLiteral("usr/bin"));
-    ASSERT_TRUE(QDir().mkpath(bin));
-    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("usr/share/applications"))));
-    QFile entry(dir.path(QStringLiteral("usr/share/applications/qinghe-fenban.desktop")));
+    // A portable copy may carry a share/ folder of its own: its folder is writable, so it still
+    // keeps its files beside itself.
+    const QString copy = dir.path(QStringLiteral("copy/bin"));
+    ASSERT_TRUE(QDir().mkpath(copy));
+    ASSERT_TRUE(QDir().mkpath(dir.path(QStringLiteral("copy/share/applications"))));
+    QFile entry(dir.path(QStringLiteral("copy/share/applications/qinghe-fenban.desktop")));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.close();
-    EXPECT_FALSE(keepsFilesInProgramFolder(bin));
+    EXPECT_TRUE(keepsFilesInProgramFolder(copy));
+
+    // The system's program folders count as installed even for root, who could write them.
+    for (const char* system : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        if (!QFileInfo(QString::fromLatin1(system)).isDir()) continue;
+        EXPECT_FALSE(keepsFilesInProgramFolder(QString::fromLatin1(system))) << system;
+    }
+    const QString bin = QStringLiteral("/usr/bin");
     EXPECT_EQ(iniPathFor(bin), config);
 
     // Saving into the configuration folder creates it on a first start.

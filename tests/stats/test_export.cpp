@@ -62,27 +62,45 @@ struct PrintTables : ::testing::Test {
 
 TEST_F(PrintTables, AverageTableKeepsSameNamedClassesOfDifferentGradesApart) {
     const StatTable t = creatPrintTj(s.db());
-    EXPECT_EQ(t.titles, (QStringList{"班级", "语文均", "数学均", "体育均"}));
-    EXPECT_EQ(column(t, 0), (QStringList{"1班", "2班", "1班"}));
-    EXPECT_EQ(column(t, 1), (QStringList{"92.5", "70", "85.5"}));
-    EXPECT_EQ(column(t, 2), (QStringList{"80", "60", ""}));
+    // Two grades: the grade stands beside each class.
+    EXPECT_EQ(t.titles, (QStringList{"年级", "班级", "语文均", "数学均", "体育均"}));
+    EXPECT_EQ(column(t, 0), (QStringList{"初一", "初一", "初二"}));
+    EXPECT_EQ(column(t, 1), (QStringList{"1班", "2班", "1班"}));
+    EXPECT_EQ(column(t, 2), (QStringList{"92.5", "70", "85.5"}));
+    EXPECT_EQ(column(t, 3), (QStringList{"80", "60", ""}));
     EXPECT_EQ(t.rowGrade, (std::vector<int>{s.j1, s.j1, s.j2}));
+}
+
+TEST_F(PrintTables, StatisticsTablesOfOneGradeAndOfATaskWithOneGrade) {
+    const struct {
+        int grade;
+        QStringList classes;
+    } cases[] = {{s.j1, {"1班", "2班"}}, {s.j2, {"1班"}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(column(creatPrintTj(s.db(), c.grade), 1), c.classes);
+        EXPECT_EQ(column(creatPrintTj2(s.db(), s.ws, Layer::Top10, c.grade), 1), c.classes);
+    }
+    // One grade left with classes: no grade column.
+    s.db().exec(QStringLiteral("delete from ban where jiid=?"), {s.j2});
+    EXPECT_EQ(creatPrintTj(s.db()).titles.first(), QStringLiteral("班级"));
+    EXPECT_EQ(creatPrintTj2(s.db(), s.ws, Layer::Top10).titles.first(), QStringLiteral("班级"));
 }
 
 TEST_F(PrintTables, LayerTableBlanksItemsWithoutALineAndDropsItsScratchTable) {
     // 初一 in school: 语文 950 900 700 (+ 100 of the undivided 己): top line 950, bottom line 100.
     const StatTable t = creatPrintTj2(s.db(), s.ws, Layer::Top10);
     // 体育 does not count and has no column.
-    EXPECT_EQ(t.titles, (QStringList{"班级", "语文前10％", "数学前10％"}));
-    EXPECT_EQ(column(t, 0), (QStringList{"1班", "2班", "1班"}));
-    EXPECT_EQ(column(t, 1), (QStringList{"1", "0", "1"}));
-    EXPECT_EQ(column(t, 2), (QStringList{"1", "0", " "}));
+    EXPECT_EQ(t.titles, (QStringList{"年级", "班级", "语文前10％", "数学前10％"}));
+    EXPECT_EQ(column(t, 0), (QStringList{"初一", "初一", "初二"}));
+    EXPECT_EQ(column(t, 1), (QStringList{"1班", "2班", "1班"}));
+    EXPECT_EQ(column(t, 2), (QStringList{"1", "0", "1"}));
+    EXPECT_EQ(column(t, 3), (QStringList{"1", "0", " "}));
     EXPECT_EQ(t.rowGrade, (std::vector<int>{s.j1, s.j1, s.j2}));
     EXPECT_FALSE(s.db().hasTable(QStringLiteral("tmp")));
 
     const StatTable bottom = creatPrintTj2(s.db(), s.ws, Layer::Bottom10);
-    EXPECT_EQ(bottom.titles[1], QStringLiteral("语文末10％"));
-    EXPECT_EQ(column(bottom, 1), (QStringList{"0", "0", "1"}));
+    EXPECT_EQ(bottom.titles[2], QStringLiteral("语文末10％"));
+    EXPECT_EQ(column(bottom, 2), (QStringList{"0", "0", "1"}));
 }
 
 TEST_F(PrintTables, StudentListColumnsFollowTheNode) {

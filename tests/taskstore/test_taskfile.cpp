@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,6 +69,16 @@ TEST(TaskFile, NewFileIsClosedAndMarkedAndBothHeaderStatesOpen) {
     ASSERT_TRUE(store.loadDataFile(created.path).ok());
     EXPECT_EQ(store.currentPath(), created.path);
     EXPECT_EQ(store.recentFiles().entry(0), created.path);
+    store.closeData();
+
+    // A name relative to the working folder (as typed on a command line) is kept as a full path.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.root()));
+    const bool opened = store.loadDataFile(QStringLiteral("a.QHFB.qhfb")).ok();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(store.recentFiles().entry(0), QFileInfo(created.path).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(store.currentPath()).isAbsolute());
 }
 
 TEST(TaskFile, NeverOverwritesAnExistingFile) {

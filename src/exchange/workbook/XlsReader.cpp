@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <memory>
+#include <vector>
 
 #include "exchange/workbook/CompoundFile.h"
 #include "exchange/workbook/WorkbookInternal.h"
@@ -167,6 +168,164 @@ void readFormulaResults(const QByteArray& stream, SheetData* sheet) {
     }
 }
 
+// Reads the strings of a shared string table (SST and its CONTINUE records) in order. A string's
+// characters may go on in the next record, which then starts with its own option byte; formatting
+// runs and phonetic data are skipped.
+class SstReader {
+public:
+    explicit SstReader(const std::vector<Record>& records) : recs_(records) {}
+    bool atEnd() const { return rec_ >= recs_.size(); }
+    bool u8(quint8* v) {
+        if (!settle()) return false;
+        *v = quint8(recs_[rec_].body[at_++]);
+        return true;
+    }
+    bool u16(quint16* v) {
+        quint8 lo = 0, hi = 0;
+        if (!u8(&lo) || !u8(&hi)) return false;
+        *v = quint16(lo | (hi << 8));
+        return true;
+    }
+    bool u32(quint32* v) {
+        quint16 lo = 0, hi = 0;
+        if (!u16(&lo) || !u16(&hi)) return false;
+        *v = lo | (quint32(hi) << 16);
+        return true;
+    }
+    bool skip(quint32 n) {
+        for (quint32 i = 0; i < n; ++i) {
+            quint8 ignored = 0;
+            if (!u8(&ignored)) return false;
+        }
+        return true;
+    }
+    bool chars(int count, bool wide, QString* out) {
+        out->clear();
+        while (out->size() < count) {
+            if (at_ >= recs_[rec_].len) {
+                // The characters go on in the next record, after its option byte.
+                if (++rec_ >= recs_.size() || recs_[rec_].len < 1) return false;
+                wide = quint8(recs_[rec_].body[0]) & 0x01;
+                at_ = 1;
+            }
+            const Record& r = recs_[rec_];
+            const int take = std::min(count - int(out->size()), (r.len - at_) / (wide ? 2 : 1));
+            if (take <= 0) return false;
+            *out += biffChars(r.body + at_, r.len - at_, take, wide);
+            at_ += take * (wide ? 2 : 1);
+        }
+        return true;
+    }
+
+private:
+    bool settle() {
+        while (rec_ < recs_.size() && at_ >= recs_[rec_].len) {
+            ++rec_;
+            at_ = 0;
+        }
+        return rec_ < recs_.size();
+    }
+    const std::vector<Record>& recs_;
+    size_t rec_ = 0;
+    int at_ = 0;
+};
+
+QStringList readSst(const std::vector<Record>& records) {
+    SstReader in(records);
+    quint32 total = 0, unique = 0;
+    QStringList strings;
+    if (!in.u32(&total) || !in.u32(&unique)) return strings;
+    for (quint32 i = 0; i < unique && i < quint32(kMaxFilledCells); ++i) {
+        quint16 count = 0;
+        quint8 options = 0;
+        if (!in.u16(&count) || !in.u8(&options)) break;
+        quint16 runs = 0;
+        quint32 extra = 0;
+        if ((options & 0x08) && !in.u16(&runs)) break;
+        if ((options & 0x04) && !in.u32(&extra)) break;
+        QString text;
+        if (!in.chars(count, options & 0x01, &text) || !in.skip(4u * runs) || !in.skip(extra)) break;
+        strings << text;
+    }
+    return strings;
+}
+
+constexpr quint16 kRecSst = 0x00FC;
+constexpr quint16 kRecContinue = 0x003C;
+constexpr quint16 kRecLabel = 0x0204;
+constexpr quint16 kRecLabelSst = 0x00FD;
+constexpr quint16 kRecBlank = 0x0201;
+constexpr quint16 kRecUnused = 0x0FEF;  // no BIFF record has this id; freexl passes over it
+
+// A text cell of the first worksheet, read here rather than by freexl.
+struct OwnText {
+    int row, col;
+    QString text;
+};
+
+// freexl refuses a whole workbook that holds a zero-length string, although BIFF8 allows one and
+// writers such as SheetJS use it for an empty text cell. Such strings are hidden from freexl in
+// place, every record keeping its length so that no stream position moves: a LABEL cell of no
+// characters becomes a BLANK cell; a shared string table holding an empty string is renamed to an
+// unused record id, its LABELSST cells become BLANK cells, and the texts of the first worksheet's
+// LABELSST cells are read here (into `own`). False when the stream needs no change.
+bool hideEmptyStrings(QByteArray* stream, std::vector<OwnText>* own) {
+    char* bytes = stream->data();  // detached once, so that the record bodies below stay valid
+    auto typeAt = [&](qint64 pos) { return qFromLittleEndian<quint16>(bytes + pos); };
+    auto setType = [&](qint64 pos, quint16 type) { qToLittleEndian<quint16>(type, bytes + pos); };
+    struct Placed {
+        qint64 pos;
+        Record r;
+    };
+    std::vector<Placed> all;
+    qint64 firstSheet = -1;
+    for (qint64 at = 0; at + 4 <= stream->size();) {
+        Record r;
+        r.type = typeAt(at);
+        r.len = qFromLittleEndian<quint16>(bytes + at + 2);
+        if (at + 4 + r.len > stream->size()) break;
+        r.body = bytes + at + 4;
+        if (r.type == 0x0085 && r.len >= 6 && r.body[5] == 0 && firstSheet < 0)
+            firstSheet = qFromLittleEndian<quint32>(r.body);
+        all.push_back({at, r});
+        at += 4 + r.len;
+    }
+    bool changed = false;
+    std::vector<Record> sst;
+    std::vector<qint64> sstAt;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].r.type != kRecSst) continue;
+        for (size_t k = i; k < all.size() && (k == i || all[k].r.type == kRecContinue); ++k) {
+            sst.push_back(all[k].r);
+            sstAt.push_back(all[k].pos);
+        }
+        break;
+    }
+    const QStringList strings = readSst(sst);
+    const bool hideSst = strings.contains(QString());
+    bool inFirstSheet = false;
+    for (const Placed& p : all) {
+        if (p.r.type == 0x0809) inFirstSheet = p.pos == firstSheet;
+        if (p.r.type == kRecLabel && p.r.len >= 8 && qFromLittleEndian<quint16>(p.r.body + 6) == 0) {
+            setType(p.pos, kRecBlank);
+            changed = true;
+        } else if (hideSst && p.r.type == kRecLabelSst && p.r.len >= 10) {
+            if (inFirstSheet) {
+                const quint32 index = qFromLittleEndian<quint32>(p.r.body + 6);
+                if (index < quint32(strings.size()) && !strings[int(index)].isEmpty())
+                    own->push_back({qFromLittleEndian<quint16>(p.r.body) + 1,
+                                    qFromLittleEndian<quint16>(p.r.body + 2) + 1, strings[int(index)]});
+            }
+            setType(p.pos, kRecBlank);
+        }
+    }
+    if (hideSst) {
+        for (qint64 pos : sstAt) setType(pos, kRecUnused);
+        changed = true;
+    }
+    return changed;
+}
+
 struct FreexlHandle {
     const void* handle = nullptr;
     ~FreexlHandle() {
@@ -197,12 +356,16 @@ SheetReadResult readXls(const QString& path) {
     if (!refused.isEmpty()) return readFailure(refused);
 
     // freexl cannot read a workbook stream kept in the mini stream (small files written by some
-    // tools); such a stream is copied into a compound file of our own where it is a regular stream.
+    // tools), nor one with zero-length strings; such a stream is copied (with those strings
+    // hidden) into a compound file of our own where it is a regular stream.
+    QByteArray forFreexl = stream.data;
+    std::vector<OwnText> ownTexts;
+    const bool patched = hideEmptyStrings(&forFreexl, &ownTexts);
     QString readPath = path;
     QTemporaryFile copy;
-    if (stream.inMiniStream) {
+    if (stream.inMiniStream || patched) {
         if (!copy.open()) return readFailure(kNoFile);
-        copy.write(writeCompoundFile(QStringLiteral("Workbook"), stream.data));
+        copy.write(writeCompoundFile(QStringLiteral("Workbook"), forFreexl));
         copy.close();
         readPath = copy.fileName();
     }
@@ -250,6 +413,10 @@ SheetReadResult readXls(const QString& path) {
             if (++filled > kMaxFilledCells) return readFailure(kTooLarge);
             result.sheet.setText(int(r) + 1, int(c) + 1, text);
         }
+    }
+    for (const OwnText& t : ownTexts) {
+        if (++filled > kMaxFilledCells) return readFailure(kTooLarge);
+        result.sheet.setText(t.row, t.col, t.text);
     }
     readFormulaResults(stream.data, &result.sheet);
     result.ok = true;

@@ -24,6 +24,7 @@
 #include "common/Prompts.h"
 #include "division/DivisionRun.h"
 #include "division/RandomSource.h"
+#include "shell/ShellWidgets.h"
 #include "shell/division/AddItemDialog.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/MainWindow.h"
@@ -90,8 +91,15 @@ public:
         call([&] { target_.message(title, text); });
     }
     Answer ask(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer) override {
+        return askWithIcon(title, text, buttons, defaultAnswer, Icon::Question);
+    }
+    void messageWithIcon(const QString& title, const QString& text, Icon icon) override {
+        call([&] { target_.messageWithIcon(title, text, icon); });
+    }
+    Answer askWithIcon(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer,
+                       Icon icon) override {
         Answer a = defaultAnswer;
-        call([&] { a = target_.ask(title, text, buttons, defaultAnswer); });
+        call([&] { a = target_.askWithIcon(title, text, buttons, defaultAnswer, icon); });
         return a;
     }
     QString saveFileName(const QString& title, const QString& filter, const QString& proposed) override {
@@ -281,6 +289,7 @@ void DivisionDialog::buildRunPanel() {
 
 void DivisionDialog::openAs(Face face) {
     prepare(face);
+    centreOnScreen(this);
     exec();
 }
 
@@ -727,6 +736,7 @@ bool DivisionDialog::runOnce() {
     startButton_->setText(kStart);
 
     bool again = false;
+    bool summaryShown = false;
     if (failed) main_.reopenTask(0, 0);
     if (!result.handed.empty() && !failed) {
         if (showActive() && show_->isVisible()) {
@@ -749,6 +759,7 @@ bool DivisionDialog::runOnce() {
             repaint();
             show_->setRunning(false);
             running_ = false;
+            summaryShown = true;
             summary_->exec();
             again = summary_->repeatRequested();
             if (!again) closeShowOpenedByRun();
@@ -756,6 +767,8 @@ bool DivisionDialog::runOnce() {
     }
     show_->setRunning(false);
     running_ = false;
+    // No summary follows a run that divided nothing: the show it opened ends with it.
+    if (!summaryShown) closeShowOpenedByRun();
     return again;
 }
 

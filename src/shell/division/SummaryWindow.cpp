@@ -1,21 +1,19 @@
 #include "shell/division/SummaryWindow.h"
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "common/Prompts.h"
 #include "shell/main/MainWindow.h"
+#include "shell/stats/ListOutput.h"
 #include "stats/BalanceReport.h"
 #include "stats/Export.h"
 #include "taskstore/Database.h"
@@ -33,8 +31,8 @@ const QString kRepeat = QStringLiteral("再排一次");
 const QString kRepeatHint = QStringLiteral("再排一次班");
 const QString kClose = QStringLiteral("关闭");
 const QString kExportWord = QStringLiteral("分班统计");
-const QString kPdfFilter = QStringLiteral("PDF 文件 (*.pdf)|*.PDF");
-const QString kPrintFailed = QStringLiteral("无法写入文件：");
+constexpr int kCellPadding = 16;    // pixels a grid column keeps beyond its widest text
+constexpr int kMinTextColumn = 80;  // narrowest a text column is squeezed to before the grid scrolls
 // Odd grades on a light background, even ones on the button face, so that grades alternate.
 const QColor kOddGrade(251, 249, 240);
 
@@ -51,13 +49,6 @@ public:
     }
 };
 
-// The filter index of the export dialog from the extension of the chosen name (.xls by default).
-int filterIndexOf(const QString& chosen) {
-    const QString ext = QFileInfo(chosen).suffix().toLower();
-    if (ext == QLatin1String("htm") || ext == QLatin1String("html")) return 2;
-    if (ext == QLatin1String("rtf")) return 3;
-    return 1;
-}
 }  // namespace
 
 QString SummaryWindow::proposedName(const QString& word) {
@@ -98,16 +89,20 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setDefault(true);
     for (QPushButton* b : {exportButton, printButton, repeatButton_}) b->setAutoDefault(false);
-    top->addWidget(infoLabel_);
-    top->addWidget(toggleButton_);
+    // The title and the seed line wrap rather than being cut in a narrow window.
+    infoLabel_->setWordWrap(true);
+    seedLabel_->setWordWrap(true);
+    auto* heading = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(infoLabel_, 1);
+    titleRow->addWidget(toggleButton_, 0, Qt::AlignTop);
+    heading->addLayout(titleRow);
+    heading->addWidget(seedLabel_);
+    top->addLayout(heading, 1);
     top->addSpacing(12);
-    top->addWidget(seedLabel_);
-    top->addStretch(1);
-    top->addWidget(dataLabel);
-    top->addWidget(exportButton);
-    top->addWidget(printButton);
-    top->addWidget(repeatButton_);
-    top->addWidget(closeButton);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{dataLabel, exportButton, printButton, repeatButton_, closeButton})
+        top->addWidget(w, 0, Qt::AlignTop);
     v->addLayout(top);
 
     grid_ = new QTableWidget(this);
@@ -119,6 +114,7 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     grid_->horizontalHeader()->setSectionsMovable(true);
     grid_->horizontalHeader()->setSortIndicatorShown(true);
     grid_->setSortingEnabled(true);
+    grid_->viewport()->installEventFilter(this);
     v->addWidget(grid_, 1);
     balanceLabel_ = new QLabel(this);
     balanceLabel_->setObjectName(QStringLiteral("balanceLabel"));
@@ -220,18 +216,69 @@ void SummaryWindow::reshow() {
     grid_->setSortingEnabled(true);
 }
 
-// Every visible column gets an equal share of the grid's width.
+// Every visible column as wide as its widest text; room left over is shared out evenly. When the
+// texts need more room than the grid has, the widest columns give way down to a common width (a
+// tooltip then carries a cut cell's full text) and the grid scrolls sideways below 80 pixels.
 void SummaryWindow::spreadColumns() {
+    const QScopedValueRollback<bool> guard(spreading_, true);
     const StatTable& t = result_.table;
-    const int visible = std::max(1, t.columnCount() - 1);
-    const int width = std::max(60, (grid_->viewport()->width() - 15) / visible);
-    for (int c = 0; c < t.columnCount(); ++c)
-        if (!t.isHidden(c)) grid_->setColumnWidth(c, width);
+    const QFontMetrics cells(grid_->font());
+    const QFontMetrics titles(grid_->horizontalHeader()->font());
+    std::vector<int> cols, want;
+    for (int c = 0; c < t.columnCount(); ++c) {
+        if (t.isHidden(c)) continue;
+        int w = titles.horizontalAdvance(t.titles[c]) + kCellPadding + 10;  // the sort mark
+        for (int r = 0; r < grid_->rowCount(); ++r)
+            if (const QTableWidgetItem* item = grid_->item(r, c))
+                w = std::max(w, cells.horizontalAdvance(item->text()) + kCellPadding);
+        cols.push_back(c);
+        want.push_back(w);
+    }
+    if (cols.empty()) return;
+    const int room = grid_->viewport()->width();
+    std::vector<int> widths = want;
+    int total = 0;
+    for (int w : want) total += w;
+    if (total <= room) {
+        const int extra = (room - total) / static_cast<int>(cols.size());
+        for (int& w : widths) w += extra;
+    } else {
+        // The common width L that makes every column min(want, L) fill the room.
+        std::vector<int> sorted = want;
+        std::sort(sorted.begin(), sorted.end());
+        int left = room;
+        int limit = sorted.back();
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            const int rest = static_cast<int>(sorted.size() - i);
+            if (sorted[i] * rest > left) {
+                limit = std::max(kMinTextColumn, left / rest);
+                break;
+            }
+            left -= sorted[i];
+        }
+        for (int& w : widths) w = std::min(w, limit);
+    }
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const int c = cols[i];
+        grid_->setColumnWidth(c, widths[i]);
+        for (int r = 0; r < grid_->rowCount(); ++r) {
+            QTableWidgetItem* item = grid_->item(r, c);
+            if (!item) continue;
+            const bool cut = cells.horizontalAdvance(item->text()) + kCellPadding > widths[i];
+            item->setToolTip(cut ? item->text() : QString());
+        }
+    }
 }
 
 void SummaryWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     spreadColumns();
+}
+
+bool SummaryWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The grid's own room changes too when its scroll bars come and go.
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize && !spreading_) spreadColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void SummaryWindow::resizeEvent(QResizeEvent* event) {
@@ -240,54 +287,34 @@ void SummaryWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void SummaryWindow::exportSummary() {
-    Prompts& prompts = main_.prompts();
-    const QString chosen = prompts.saveFileName(kExport, kExportFilter, proposedName(kExportWord));
-    if (chosen.isEmpty()) return;
-    const QString path = EhgdOut(prompts, result_.table, chosen, filterIndexOf(chosen));
-    if (!path.isEmpty()) main_.showInFileManager(path);
+    if (auto* output = main_.findChild<ListOutput*>())
+        output->exportStatTable(shownTable(), kExportWord, proposedName(kExportWord));
 }
 
 void SummaryWindow::printSummary() {
-    // Until the print preview exists the table goes to a PDF file, laid out like the printed page.
-    Prompts& prompts = main_.prompts();
-    QString path = prompts.saveFileName(kPrint, kPdfFilter, proposedName(kSummaryPrintTitle));
-    if (path.isEmpty()) return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    // The main window's print preview, the same path as its 打印 menu's 分班情况统计表.
+    if (auto* output = main_.findChild<ListOutput*>()) output->printSummaryTable(shownTable());
+}
+
+StatTable SummaryWindow::shownTable() const {
+    // Columns in the grid's visual order, rows in its (possibly sorted) order.
     const StatTable& t = result_.table;
-    QString html =
-        QStringLiteral(
-            "<p align=center style=\"font-family:'黑体'; font-size:18pt\">%1<br></p>"
-            "<table width=100% border=1 cellspacing=0 cellpadding=3 style=\"border-collapse:collapse\">"
-            "<tr>")
-            .arg(kSummaryPrintTitle.toHtmlEscaped());
-    for (int c = 0; c < t.columnCount(); ++c)
-        if (!t.isHidden(c)) html += QStringLiteral("<th>%1</th>").arg(t.titles[c].toHtmlEscaped());
-    html += QStringLiteral("</tr>");
-    // Rows in the order the grid shows them.
-    for (int vr = 0; vr < grid_->rowCount(); ++vr) {
-        html += QStringLiteral("<tr>");
-        for (int c = 0; c < t.columnCount(); ++c) {
-            if (t.isHidden(c)) continue;
-            const QTableWidgetItem* item = grid_->item(vr, c);
-            html += QStringLiteral("<td align=center>%1</td>")
-                        .arg(item ? item->text().toHtmlEscaped() : QString());
-        }
-        html += QStringLiteral("</tr>");
+    StatTable shown;
+    const QHeaderView* header = grid_->horizontalHeader();
+    std::vector<int> cols;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c < 0 || c >= t.columnCount()) continue;
+        cols.push_back(c);
+        shown.addColumn(t.titles[c], t.isHidden(c));
     }
-    html += QStringLiteral("</table>");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    QTextDocument doc;
-    doc.setHtml(html);
-    doc.print(&printer);
-    if (!QFileInfo::exists(path)) {
-        prompts.message(kPrintFailed + path);
-        return;
+    for (int r = 0; r < grid_->rowCount(); ++r) {
+        QVariantList row;
+        for (int c : cols) row << (grid_->item(r, c) ? grid_->item(r, c)->text() : QString());
+        shown.rows.push_back(row);
+        shown.rowGrade.push_back(0);
     }
-    main_.showInFileManager(path);
+    return shown;
 }
 
 QString SummaryWindow::balanceText() const { return balanceLabel_->text(); }

@@ -32,6 +32,8 @@ public:
     QTableWidget* grid() const { return grid_; }
     // The balance report under the table: one line per grade listed.
     QString balanceText() const;
+    // The table as the grid shows it: its column order, its (sorted) row order, its texts.
+    StatTable shownTable() const;
 
     // A file name proposed by the save dialogs: word and the current date and time.
     static QString proposedName(const QString& word);
@@ -46,6 +48,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void spreadColumns();
@@ -56,6 +59,7 @@ private:
     QList<int> ticked_;
     SummaryResult result_;
     bool repeat_ = false;
+    bool spreading_ = false;
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;

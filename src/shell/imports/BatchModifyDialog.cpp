@@ -238,6 +238,7 @@ void BatchModifyDialog::createTemplate() {
     }
     const QString path = writeTemplate(w_.store().db(), ticked, w_.prompts());
     if (path.isEmpty()) return;
+    w_.tell(QStringLiteral("已生成表模：") + path);
     if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
     fieldPanel_->hide();
     showFieldsButton_->setText(kRewrite);
@@ -283,8 +284,9 @@ void BatchModifyDialog::loadSheet(const QString& path) {
 
 void BatchModifyDialog::confirmImport() {
     if (!check_.ok || !check_.okEnabled || !w_.store().isOpen()) return;
-    applyBatch(w_.store().db(), check_, w_.prompts());
+    const int changed = applyBatch(w_.store().db(), check_, w_.prompts());
     w_.reopenTask(0, 0);
+    w_.tell(QStringLiteral("已修改 %1 名学生的数据").arg(changed));
     accept();
 }
 

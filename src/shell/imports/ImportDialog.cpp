@@ -162,8 +162,11 @@ void ImportDialog::importSheet() {
     if (!importButton_->isEnabled() || !w_.store().isOpen()) return;
     Database& db = w_.store().db();
     if (kind_ == Kind::Classes) {
+        const int before = db.scalarInt(QStringLiteral("select count(*) from ban"));
         if (!storeClasses(db, classes_)) return;
+        const int added = db.scalarInt(QStringLiteral("select count(*) from ban")) - before;
         w_.reopenTask();
+        w_.tell(QStringLiteral("已导入 %1 个班级").arg(added));
         accept();
         return;
     }
@@ -174,6 +177,7 @@ void ImportDialog::importSheet() {
         importButton_->setEnabled(false);
         return;
     }
+    w_.tell(QStringLiteral("已导入 %1 名学生").arg(stored));
     accept();
 }
 

@@ -21,6 +21,7 @@
 #include "shell/imports/PresetImportDialog.h"
 #include "shell/imports/ReimportChoiceDialog.h"
 #include "shell/main/MainWindow.h"
+#include "shell/main/StudentList.h"
 #include "shell/presets/MoveStudentDialog.h"
 #include "taskstore/Database.h"
 
@@ -148,6 +149,10 @@ void attachImportWindows(MainWindow& w) {
     // 批量导入调班信息 of the move window: the preset import window for class moves.
     if (auto* move = w.findChild<MoveStudentDialog*>())
         QObject::connect(move, &MoveStudentDialog::importRequested, windows, &ImportWindows::importPresets);
+    // The main window's own way there: the narrow button beside 调班.
+    QObject::connect(w.studentList(), &StudentList::batchMoveRequested, windows,
+                     [windows] { windows->importPresets(int(PresetKind::Move)); });
+    w.studentList()->enableBatchMoves();
 }
 
 namespace {

@@ -146,9 +146,14 @@ void PresetImportDialog::importSheet() {
         if (mode == MoveMode::Cancelled) return;  // the window stays open
         if (!applyClassMoves(db, check_, mode, w_.prompts())) return;
         w_.reopenTask();
+        w_.tell(QStringLiteral("已按表调动 %1 名学生").arg(check_.matched));
     } else {
         if (!storePresets(db, check_)) return;
         w_.workingSet().loadStuTeshu(db);
+        int groups = 0;
+        for (const PresetSheetCheck::Row& r : check_.rows) groups += r.gradeId > 0 ? 1 : 0;
+        w_.tell(isGroupKind(kind_) ? QStringLiteral("已导入 %1 组学生").arg(groups)
+                                   : QStringLiteral("已导入 %1 名学生的预设").arg(check_.matched));
     }
     imported_ = true;
     accept();

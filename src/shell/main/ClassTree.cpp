@@ -14,8 +14,8 @@
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
 #include "division/WorkingSet.h"
-#include "shell/main/ClassTreeRules.h"
 #include "shell/ShellWidgets.h"
+#include "shell/main/ClassTreeRules.h"
 #include "taskstore/TaskStore.h"
 
 namespace qhfb {
@@ -236,18 +236,18 @@ void ClassTree::onSelectionChanged() {
 }
 
 void ClassTree::reShowWeiFenBanStuNum(bool deleted) {
-    if (!store_.isOpen() || nodes_.empty()) return;
+    // Before any student exists the list is not built and the nodes keep the "未分班" of the
+    // rebuild: nothing is divided yet, so nothing reads "完成".
+    if (!store_.isOpen() || nodes_.empty() || !store_.hasStudentTable()) return;
     updating_ = true;
     for (int i = 0; i < nodeCount(); ++i)
         if (kinds_[i] == 3) nodes_[i]->setText(0, kDone);
-    if (store_.hasStudentTable()) {
-        const QHash<int, int> counts = treerules::undividedCounts(store_.db(), deleted);
-        for (auto it = counts.begin(); it != counts.end(); ++it) {
-            const int i = indexOf(3, -it.key());
-            if (i >= 0)
-                nodes_[i]->setText(
-                    0, kUndivided + QLatin1Char('(') + QString::number(it.value()) + QLatin1Char(')'));
-        }
+    const QHash<int, int> counts = treerules::undividedCounts(store_.db(), deleted);
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const int i = indexOf(3, -it.key());
+        if (i >= 0)
+            nodes_[i]->setText(
+                0, kUndivided + QLatin1Char('(') + QString::number(it.value()) + QLatin1Char(')'));
     }
     updating_ = false;
 }

@@ -33,6 +33,8 @@
 namespace qhfb {
 
 namespace {
+// How long the status bar keeps saying what was done, before the contact line returns.
+constexpr int kToldMs = 60000;
 const QString kOpenFilter = QStringLiteral("分班数据文件(*.qhfb)|*.qhfb");
 const QString kNewFilter = QStringLiteral("青禾分班数据文件(*.qhfb)|*.qhfb");
 const QString kNewTitle = QStringLiteral("新建分班文件");
@@ -79,9 +81,10 @@ MainWindow::MainWindow(Prompts& prompts, const QString& programDir, QWidget* par
       desktop_(DesktopHooks::system()) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kAppTitle);
-    resize(1180, 720);
     // The smallest window in which nothing overlaps or is cut; the list's toolbar wraps above it.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The first size fits a small screen too (a 1024 x 768 projector, a netbook).
+    resize(fittedToScreen(this, QSize(1180, 720)));
     store_.setNoSave(false);
     buildToolbar();
     buildCentre();
@@ -127,6 +130,8 @@ MainWindow::~MainWindow() {
 }
 
 QString MainWindow::iniPath() const { return iniPathFor(programDir_); }
+
+void MainWindow::tell(const QString& text) { statusBar()->showMessage(text, kToldMs); }
 
 void MainWindow::showInFileManager(const QString& path) {
     if (desktop_.showInFileManager) desktop_.showInFileManager(path);

@@ -66,6 +66,8 @@ public:
     QString iniPath() const;
     // Shows a written file selected in the system's file manager (after an export).
     void showInFileManager(const QString& path);
+    // Says in the status bar what an import, a move or an export did ("已导入 650 名学生").
+    void tell(const QString& text);
     // Writes fbinfo.ini at once (a settings window that saves on closing).
     bool saveSettings();
 

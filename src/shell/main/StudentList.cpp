@@ -31,6 +31,7 @@
 namespace qhfb {
 
 namespace {
+const QString kBatchMoveEntry = QStringLiteral("从Excel批量导入调班信息...");
 const QString kNotFound = QStringLiteral("未找到");
 const QString kDeleteCaption = QStringLiteral("删除学生");
 const QString kDeleteHint = QStringLiteral("删除学生（暂删后会放入“已删除学生”，可随时恢复）");
@@ -254,8 +255,8 @@ void StudentList::buildToolbar() {
     edtFnStu_ = new QLineEdit(toolbar_);
     edtFnStu_->setObjectName(QStringLiteral("edtFnStu"));
     edtFnStu_->setPlaceholderText(QStringLiteral("输入姓名或拼音首个字母"));
-    edtFnStu_->setMinimumWidth(90);
-    edtFnStu_->setMaximumWidth(150);
+    // Wide enough for the whole hint: the frame and the edit's own margins beside the text.
+    edtFnStu_->setFixedWidth(edtFnStu_->fontMetrics().horizontalAdvance(edtFnStu_->placeholderText()) + 20);
     h->addWidget(edtFnStu_);
     btnFnStu_ = new QPushButton(QStringLiteral("查找 ←┘"), toolbar_);
     btnFnStu_->setObjectName(QStringLiteral("btnFnStu"));
@@ -286,7 +287,24 @@ void StudentList::buildToolbar() {
     btnChnStu_->setObjectName(QStringLiteral("btnChnStu"));
     btnChnStu_->setToolTip(QStringLiteral("手工调动学生"));
     btnChnStu_->setEnabled(false);
-    h->addWidget(btnChnStu_);
+    // The narrow button beside it: a list of moves from an Excel sheet.
+    btnChnStuExcel_ = new QPushButton(QStringLiteral("▾"), toolbar_);
+    btnChnStuExcel_->setObjectName(QStringLiteral("btnChnStuExcel"));
+    btnChnStuExcel_->setToolTip(kBatchMoveEntry);
+    btnChnStuExcel_->setFixedWidth(btnChnStuExcel_->fontMetrics().horizontalAdvance(QStringLiteral("▾")) +
+                                   14);
+    btnChnStuExcel_->setEnabled(false);
+    pmInputTiaoban_ = new QMenu(this);
+    pmInputTiaoban_->setObjectName(QStringLiteral("pmInputTiaoban"));
+    QAction* batch = pmInputTiaoban_->addAction(kBatchMoveEntry);
+    batch->setObjectName(QStringLiteral("MenuItem1"));
+    connect(batch, &QAction::triggered, this, &StudentList::batchMoveRequested);
+    new MenuOnRelease(btnChnStuExcel_, pmInputTiaoban_);
+    auto* moves = new QHBoxLayout;
+    moves->setSpacing(0);
+    moves->addWidget(btnChnStu_);
+    moves->addWidget(btnChnStuExcel_);
+    h->addLayout(moves);
     btnDel_ = new QPushButton(kDeleteCaption, toolbar_);
     btnDel_->setObjectName(QStringLiteral("btnDel"));
     connect(btnDel_, &QPushButton::clicked, this, &StudentList::deleteOrRestore);
@@ -408,11 +426,17 @@ void StudentList::applyDeleteCommand() {
     if (deleteAction_) deleteAction_->setText(deleted ? kRestoreCaption : kDeleteCaption);
     for (QAction* a : moveActions_) a->setVisible(!deleted);
     btnChnStu_->setEnabled(moveCommands_ && !deleted);
+    btnChnStuExcel_->setEnabled(batchMoves_ && !deleted);
 }
 
 void StudentList::enableMoveCommands() {
     moveCommands_ = true;
     for (QAction* a : moveActions_) a->setEnabled(true);
+    applyDeleteCommand();
+}
+
+void StudentList::enableBatchMoves() {
+    batchMoves_ = true;
     applyDeleteCommand();
 }
 

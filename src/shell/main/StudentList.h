@@ -92,12 +92,19 @@ public:
     // The move button (调班) and the popup's move and preset entries, live once their windows exist.
     QPushButton* moveButton() const { return btnChnStu_; }
     void enableMoveCommands();
+    // The narrow button beside 调班 and its menu entry "从Excel批量导入调班信息...", live once the
+    // import window listens to batchMoveRequested.
+    QPushButton* batchMoveButton() const { return btnChnStuExcel_; }
+    QMenu* batchMoveMenu() const { return pmInputTiaoban_; }
+    void enableBatchMoves();
 
 signals:
     // The list wants to be listed again for the selected tree node (scope, highlight, delete).
     void rebuildRequested();
     // A double click in 选择模式 on a student in school: the move command of the list.
     void moveRequested(int stuId);
+    // 从Excel批量导入调班信息...: the preset import window for a sheet of class moves.
+    void batchMoveRequested();
     void rebuilt();
 
 protected:
@@ -127,6 +134,8 @@ private:
     QPushButton* btnFnStu_ = nullptr;
     QPushButton* btnDel_ = nullptr;
     QPushButton* btnChnStu_ = nullptr;
+    QPushButton* btnChnStuExcel_ = nullptr;
+    QMenu* pmInputTiaoban_ = nullptr;
     QLabel* label4_ = nullptr;
     LightSwitch* imgLight_ = nullptr;
     QFrame* lightNote_ = nullptr;
@@ -138,6 +147,7 @@ private:
     bool suppressWidths_ = false;
     bool cellClicked_ = false;
     bool moveCommands_ = false;
+    bool batchMoves_ = false;
 };
 
 }  // namespace qhfb

@@ -262,15 +262,16 @@ bool StudentListModel::writeRow(int row, int column, const QVariant& value) {
 QString StudentListModel::footerText(int column) const {
     if (column == ColName) return kAverage;
     if (!isScoreColumn(column)) return {};
-    double sum = 0;
-    int n = 0;
+    // Summed in stored tenths and rounded half to even, as the side bar and the chart round it.
+    qint64 sum = 0;
+    qint64 n = 0;
     for (const auto& r : rows_) {
         if (r[column].isNull()) continue;
-        sum += r[column].toDouble();
+        sum += static_cast<qint64>(roundHalfEven(r[column].toDouble() * 10.0));
         ++n;
     }
     if (n == 0) return {};
-    return QString::number(sum / n, 'f', 2);
+    return QString::number(tenthsMean(sum, n, 2), 'f', 2);
 }
 
 void StudentListModel::sort(int column, Qt::SortOrder order) {

@@ -4,10 +4,11 @@
 #include <QThread>
 #include <atomic>
 
+#include "common/Version.h"
+
 namespace qhfb {
 
 // The shell's fixed texts and the paths on the maker's server.
-inline const QString kVersion = QStringLiteral("5.21 <2024.9.7>");
 inline const QString kAppTitle = QStringLiteral("青禾分班");
 inline const QString kVersionPath = QStringLiteral("/upfile/NewVerFb.txt");
 inline const QString kNotesPath = QStringLiteral("/upfile/NewVerLogoFb.txt");

@@ -11,6 +11,11 @@
 
 namespace qhfb {
 
+void WelcomeWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
 WelcomeWindow::WelcomeWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("WelcomeWindow"));
     setWindowTitle(QStringLiteral("欢迎使用青禾分班"));

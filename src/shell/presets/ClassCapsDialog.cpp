@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +21,23 @@ const QString kClose = QStringLiteral("关闭(&C)");
 const QString kNote =
     QStringLiteral("填0时，等同“自动”。\n\n\n如果非必要情况，\n请清空“预设人数”。\n系统会自动均衡。");
 enum Column { ColBanId, ColGrade, ColClass, ColCap };
+
+bool isTab(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
+// The cap being typed keeps Tab to itself: it neither ends the edit nor leaves the cell.
+class CapDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        return isTab(event) || QStyledItemDelegate::eventFilter(editor, event);
+    }
+};
 }  // namespace
 
 ClassCapsDialog::ClassCapsDialog(MainWindow& main, QWidget* parent) : QDialog(parent), main_(main) {
@@ -39,6 +57,7 @@ ClassCapsDialog::ClassCapsDialog(MainWindow& main, QWidget* parent) : QDialog(pa
     grid_->horizontalHeader()->setStretchLastSection(false);
     grid_->verticalHeader()->setDefaultSectionSize(25);
     grid_->setTabKeyNavigation(false);
+    grid_->setItemDelegate(new CapDelegate(grid_));
     grid_->installEventFilter(this);
 
     clearButton_ = new QPushButton(kClear, this);
@@ -145,6 +164,7 @@ void ClassCapsDialog::done(int result) {
 }
 
 bool ClassCapsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && isTab(event)) return true;  // Tab stays in the grid
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {  // an open cell editor takes its own Esc

@@ -31,6 +31,7 @@ const QString kCancel = QStringLiteral("取消(&C)");
 const QString kBatch = QStringLiteral("批量导入调班信息");
 const QString kClassTitle = QStringLiteral("班级");
 constexpr int kBatchMoveKind = 5;
+const QString kMovedTo = QStringLiteral(" 已调至 ");
 }  // namespace
 
 MoveStudentDialog::MoveStudentDialog(MainWindow& main, QWidget* parent) : QDialog(parent), main_(main) {
@@ -44,6 +45,7 @@ MoveStudentDialog::MoveStudentDialog(MainWindow& main, QWidget* parent) : QDialo
     big.setPointSizeF(big.pointSizeF() * 1.35);
     heading_->setFont(big);
     heading_->setStyleSheet(QStringLiteral("color:black;"));
+    heading_->setWordWrap(true);  // a long name must not push "从 2班 调至：" out of sight
 
     classGrid_ = new QTableWidget(0, 2, this);
     classGrid_->setObjectName(QStringLiteral("classGrid"));
@@ -84,6 +86,12 @@ MoveStudentDialog::MoveStudentDialog(MainWindow& main, QWidget* parent) : QDialo
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     batchButton_ = new QPushButton(kBatch, this);
     batchButton_->setObjectName(QStringLiteral("batchButton"));
+    // Nothing moves before a move button is chosen: no button is the default, so Enter (also on a
+    // focused button) moves no one; Space or a click on the button does.
+    for (QPushButton* b : {moveAloneButton_, exchangeButton_, cancelButton_, batchButton_}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
@@ -223,15 +231,14 @@ void MoveStudentDialog::showTarget(int row) {
         exchangeButton_->setEnabled(false);
         exchangeHint_->setText(moves::kNoPartnerHint);
     }
-    // Enter takes the proposed exchange when there is one, else the move alone.
-    (partner_ > 0 ? exchangeButton_ : moveAloneButton_)->setDefault(true);
-    (partner_ > 0 ? moveAloneButton_ : exchangeButton_)->setDefault(false);
 }
 
 void MoveStudentDialog::moveAlone() {
     const int toBan = targetClass();
     if (!move_ || toBan <= 0) return;
     if (!move_->moveAlone(main_.prompts(), toBan)) return;
+    const WorkingSet& ws = main_.workingSet();
+    main_.tell(ws.stuName[move_->student()] + kMovedTo + ws.banName[toBan]);
     showMoved(toBan, false);
     accept();
 }
@@ -240,6 +247,9 @@ void MoveStudentDialog::exchange() {
     const int toBan = targetClass();
     if (!move_ || toBan <= 0 || partner_ <= 0) return;
     if (!move_->exchange(main_.prompts(), toBan)) return;
+    const WorkingSet& ws = main_.workingSet();
+    main_.tell(ws.stuName[move_->student()] + kMovedTo + ws.banName[toBan] + QStringLiteral("，") +
+               ws.stuName[partner_] + kMovedTo + ws.banName[move_->fromBan()]);
     showMoved(toBan, true);
     accept();
 }

@@ -268,7 +268,9 @@ void PresetEditor::deleteSelected(int kind) {
 void PresetEditor::exportList(int kind) {
     if (!main_.store().isOpen()) return;
     const QString path = exportPresets(main_.store().db(), static_cast<PresetKind>(kind), main_.prompts());
-    if (!path.isEmpty()) main_.showInFileManager(path);
+    if (path.isEmpty()) return;
+    main_.tell(QStringLiteral("已导出到 ") + path);
+    main_.showInFileManager(path);
 }
 
 void PresetEditor::editCaps() { caps_.exec(); }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <functional>
 
 #include "stats/Statistics.h"
 
+class QBarSeries;
 class QChartView;
 class QPushButton;
 class QTableWidget;
@@ -37,6 +40,21 @@ public:
     // exactly ".BMP" (a.bmp becomes a.bmp.BMP).
     static QString picturePath(const QString& chosen, int filterIndex, QByteArray* format);
 
+    // The colour of the k-th class (from 0): twenty distinct colours, each dark enough to stand out
+    // on white as a bar and as a legend swatch; the 21st class takes the first colour again.
+    static QColor classColour(int k);
+    // How the values stand over bars `barWidth` pixels wide: level when the widest text fits,
+    // upright when a line of the font fits, upright in a smaller font (down to 7 pixels) when that
+    // fits, else not at all (the value is then in the bar's tooltip). Labels never overlap.
+    struct BarLabels {
+        bool visible = true;
+        int angle = 0;
+        QFont font;
+    };
+    static BarLabels barLabels(double barWidth, const QStringList& texts, const QFont& font);
+    // The value as a bar's label shows it.
+    static QString valueText(double value);
+
 public slots:
     // The save dialog, then the chart as a picture, shown in the file manager.
     void saveChart();
@@ -46,6 +64,8 @@ protected:
 
 private:
     void selectionMoved();
+    // Lays out the value labels for the plot area's width (after every resize and redraw).
+    void placeLabels();
     int selectedId(QTableWidget* list) const;
 
     TaskStore& store_;
@@ -54,6 +74,10 @@ private:
     QTableWidget* gradeList_;
     QTableWidget* itemList_;
     QChartView* view_;
+    QBarSeries* bars_ = nullptr;
+    double topValue_ = 0;
+    double axisTop_ = 0;
+    bool placing_ = false;
     ChartData data_;
     bool filling_ = false;
     std::function<void(const QString&)> showFile_;

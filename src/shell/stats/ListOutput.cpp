@@ -2,13 +2,13 @@
 
 #include <QHeaderView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include "common/Prompts.h"
 #include "printing/PrintJobs.h"
 #include "shell/FrozenTableView.h"
+#include "shell/ShellWidgets.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
@@ -23,40 +23,10 @@ namespace {
 const QString kExportTitle = QStringLiteral("导出");
 const QString kAllStudents = QStringLiteral("全部学生");
 const QString kStudentsSuffix = QStringLiteral(" 学生");
+const QString kExported = QStringLiteral("已导出");
+const QString kExportedTo = QStringLiteral("到 ");
+const QString kSummaryWhat = QStringLiteral("分班统计");
 
-// Opens a menu at the button's lower left corner on mouse-up, whichever mouse button.
-class MenuOnRelease : public QObject {
-public:
-    MenuOnRelease(QPushButton* button, QMenu* menu, std::function<void(QMenu*)> prepare)
-        : QObject(button), button_(button), menu_(menu), prepare_(std::move(prepare)) {
-        button->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && button_->isEnabled() &&
-            button_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            button_->setDown(false);
-            prepare_(menu_);
-            menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-                prepare_(menu_);
-                menu_->popup(button_->mapToGlobal(QPoint(0, button_->height())));
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QPushButton* button_;
-    QMenu* menu_;
-    std::function<void(QMenu*)> prepare_;
-};
 }  // namespace
 
 ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* printButton)
@@ -89,6 +59,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
 
     preview_ = new PrintPreviewWindow(w.prompts(), &w);
     preview_->setFileShower([this](const QString& path) {
+        w_.tell(kExported + QStringLiteral("PDF") + kExportedTo + path);
         if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
     });
     auto prepare = [this](QMenu* menu) { prepareMenu(menu); };
@@ -103,8 +74,15 @@ void ListOutput::prepareMenu(QMenu* menu) {
     if (entries.size() < 2) return;
     const int node = w_.selectedNode();
     entries[0]->setText(kAllStudents);
-    entries[1]->setText(w_.classTree()->nodeText(node) + kStudentsSuffix);
+    entries[1]->setText(selectedCaption() + kStudentsSuffix);
     entries[1]->setVisible(node != 0);
+}
+
+QString ListOutput::selectedCaption() const {
+    ClassTree* tree = w_.classTree();
+    const int node = w_.selectedNode();
+    if (!w_.store().isOpen() || tree->nodeCount() == 0) return printing::nodeCaption(w_.store().db(), {});
+    return printing::nodeCaption(w_.store().db(), TreeNode{tree->nodeKind(node), tree->nodeId(node)});
 }
 
 StatTable ListOutput::shownStudents() const {
@@ -151,20 +129,25 @@ printing::PrintTable ListOutput::shownStudentsPrint() const {
     return p;
 }
 
-QString ListOutput::askExportPath(int* filterIndex) {
+QString ListOutput::askExportPath(int* filterIndex, const QString& proposed) {
     const QString chosen =
-        w_.prompts().saveFileNameAndType(kExportTitle, kExportFilter, QString(), filterIndex);
+        w_.prompts().saveFileNameAndType(kExportTitle, kExportFilter, proposed, filterIndex);
     if (chosen.isEmpty()) return {};
     return exportFileName(chosen, *filterIndex).isEmpty() ? QString() : chosen;
 }
 
-void ListOutput::exportTable(const StatTable& table) {
+void ListOutput::exportStatTable(const StatTable& table, const QString& what, const QString& proposed) {
     int type = 0;
-    const QString chosen = askExportPath(&type);
+    const QString chosen = askExportPath(&type, proposed);
     if (chosen.isEmpty()) return;
     const QString written = EhgdOut(w_.prompts(), table, chosen, type);
-    if (!written.isEmpty() && w_.desktopHooks().showInFileManager)
-        w_.desktopHooks().showInFileManager(written);
+    if (written.isEmpty()) return;
+    w_.tell(kExported + what + kExportedTo + written);
+    if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(written);
+}
+
+void ListOutput::exportStudents(const StatTable& students) {
+    exportStatTable(students, QStringLiteral(" %1 名学生").arg(students.rowCount()));
 }
 
 void ListOutput::selectRoot() {
@@ -180,20 +163,20 @@ void ListOutput::restoreNode() { w_.reshowDb(w_.selectedNode()); }
 void ListOutput::exportAllStudents() {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     selectRoot();
-    exportTable(shownStudents());
+    exportStudents(shownStudents());
 }
 
 void ListOutput::exportShownStudents() {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     w_.studentList()->commitEdit();
-    exportTable(shownStudents());
+    exportStudents(shownStudents());
 }
 
 void ListOutput::exportSummary() {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
     if (!r.ok) return;
-    exportTable(r.table);
+    exportStatTable(r.table, kSummaryWhat);
 }
 
 void ListOutput::exportStatistics(int kind) {
@@ -211,7 +194,10 @@ void ListOutput::exportStatistics(int kind) {
     const bool ok = qhfb::exportTable(table, path, *exportFormat(type), &error);
     restoreNode();
     w_.prompts().message(ok ? kExportDone : error);
-    if (ok && w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
+    if (!ok) return;
+    w_.tell(kExported + (kind == 1 ? QStringLiteral("平均分统计") : QStringLiteral("分数层统计")) +
+            kExportedTo + path);
+    if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
 }
 
 void ListOutput::exportAverages() { exportStatistics(1); }
@@ -231,16 +217,18 @@ void ListOutput::printAllStudents() {
 void ListOutput::printShownStudents() {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     w_.studentList()->commitEdit();
-    const QString caption = w_.classTree()->nodeCount() > 0 ? w_.classTree()->nodeText(w_.selectedNode())
-                                                            : printing::nodeCaption(w_.store().db(), {});
-    showPreview(shownStudentsPrint(), printing::studentListSetup(caption));
+    showPreview(shownStudentsPrint(), printing::studentListSetup(selectedCaption()));
 }
 
 void ListOutput::printSummary() {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
     if (!r.ok) return;
-    showPreview(printing::printTableOf(r.table, printing::kSummaryColumnWidth), printing::summarySetup());
+    printSummaryTable(r.table);
+}
+
+void ListOutput::printSummaryTable(const StatTable& table) {
+    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup());
 }
 
 void ListOutput::printStatistics(int kind) {

@@ -32,6 +32,16 @@ public:
     // The student list as shown: visible columns in their on-screen order, rows in their order.
     StatTable shownStudents() const;
     printing::PrintTable shownStudentsPrint() const;
+    // The selected tree node as print titles and menus name it (初一 7班 where grades are several).
+    QString selectedCaption() const;
+
+    // The division summary in the print preview (no page footer); the summary window prints
+    // through here too.
+    void printSummaryTable(const StatTable& table);
+    // The save dialog (asking before it replaces a file), then the table's visible columns and
+    // every row in the chosen format, "导出完成" and the file shown in the file manager.
+    // The status bar then says "已导出" + `what` + "到 " + the file.
+    void exportStatTable(const StatTable& table, const QString& what, const QString& proposed = QString());
 
 public slots:
     void exportAllStudents();
@@ -46,8 +56,8 @@ public slots:
     void printLayers();
 
 private:
-    QString askExportPath(int* filterIndex);
-    void exportTable(const StatTable& table);
+    QString askExportPath(int* filterIndex, const QString& proposed = QString());
+    void exportStudents(const StatTable& students);
     void exportStatistics(int kind);
     void printStatistics(int kind);
     void showPreview(const printing::PrintTable& table, const printing::PageSetup& setup);

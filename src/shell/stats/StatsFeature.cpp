@@ -53,7 +53,10 @@ void attachStatsWindows(MainWindow& w) {
     }
 
     auto* chart = new ChartWindow(w.store(), w.workingSet(), w.prompts(), &w);
-    chart->setFileShower(showFile);
+    chart->setFileShower([&w, showFile](const QString& path) {
+        w.tell(QStringLiteral("已保存图片到 ") + path);
+        showFile(path);
+    });
     QObject::connect(w.sideBar(), &StatsSideBar::chartRequested, chart, [chart] { chart->exec(); });
 
     auto* options = new DisplayOptionsDialog(w);
@@ -115,8 +118,7 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
     tree->selectNode(tree->indexOf(1, 1));
     if (auto* output = w.findChild<ListOutput*>()) {
         PrintPreviewWindow* preview = output->previewWindow();
-        preview->setJob(output->shownStudentsPrint(),
-                        printing::studentListSetup(tree->nodeText(tree->selectedIndex())));
+        preview->setJob(output->shownStudentsPrint(), printing::studentListSetup(output->selectedCaption()));
         preview->show();
         QApplication::processEvents();
         ok &= save(preview, QStringLiteral("print-preview"));

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "division/WorkingSet.h"
+#include "printing/TablePrint.h"
 #include "taskstore/TaskStore.h"
 
 namespace qhfb {
@@ -33,6 +34,26 @@ const QString kFemale = QStringLiteral("女");
 constexpr int kRowHeight = 25;
 constexpr int kColumnWidth = 45;
 constexpr int kFirstColumnWidth = 50;
+constexpr int kTitleMargin = 8;  // a header section's room beside its text
+
+// A column title in lines that fit its column, the layer or average suffix on a line of its own:
+// 语文前10％ becomes 语文 over 前10％ rather than being cut on both sides.
+QString wrappedTitle(const QString& title, int width, const QFontMetrics& fm) {
+    if (fm.horizontalAdvance(title) <= width) return title;
+    QString name = title, suffix;
+    for (const QString& s : {QStringLiteral("前10％"), QStringLiteral("前20％"), QStringLiteral("末10％"),
+                             QStringLiteral("均")}) {
+        if (title.endsWith(s) && title.size() > s.size()) {
+            name = title.chopped(s.size());
+            suffix = s;
+            break;
+        }
+    }
+    QStringList lines = printing::wrapText(
+        name, width, [&fm](const QString& t, bool) { return double(fm.horizontalAdvance(t)); });
+    if (!suffix.isEmpty()) lines << suffix;
+    return lines.join(QLatin1Char('\n'));
+}
 }  // namespace
 
 ChartThumbnail::ChartThumbnail(QWidget* parent) : QWidget(parent) {
@@ -243,8 +264,10 @@ void StatsSideBar::fill(QTableWidget* grid, const StatTable& table) {
         if (!table.isHidden(c)) cols << c;
     grid->setColumnCount(static_cast<int>(cols.size()));
     grid->setRowCount(table.rowCount());
+    const QFontMetrics fm(grid->horizontalHeader()->font());
     for (int i = 0; i < cols.size(); ++i) {
-        auto* title = new QTableWidgetItem(table.titles[cols[i]]);
+        const int width = (i == 0 ? kFirstColumnWidth : kColumnWidth) - kTitleMargin;
+        auto* title = new QTableWidgetItem(wrappedTitle(table.titles[cols[i]], width, fm));
         title->setTextAlignment(Qt::AlignCenter);
         title->setToolTip(table.titles[cols[i]]);
         grid->setHorizontalHeaderItem(i, title);
@@ -261,8 +284,19 @@ void StatsSideBar::fill(QTableWidget* grid, const StatTable& table) {
 void StatsSideBar::layoutGrids() {
     // Both grids as high as the average grid needs (25 per row plus 50); columns 45 wide, the
     // first 50; the client width 45 per column of the average grid (at least five) plus 15.
-    const int h = kRowHeight * dbTj_->rowCount() + 50;
+    // Titles of two or more lines make the header taller, and the grids taller by as much.
+    int header = kRowHeight;
     for (QTableWidget* g : {dbTj_, dbTj2_}) {
+        const QFontMetrics fm(g->horizontalHeader()->font());
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (const QTableWidgetItem* t = g->horizontalHeaderItem(c))
+                header = std::max(
+                    header, static_cast<int>(t->text().count(QLatin1Char('\n')) + 1) * fm.lineSpacing() +
+                                kTitleMargin);
+    }
+    const int h = kRowHeight * dbTj_->rowCount() + 50 + (header - kRowHeight);
+    for (QTableWidget* g : {dbTj_, dbTj2_}) {
+        g->horizontalHeader()->setFixedHeight(header);
         g->setFixedHeight(h);
         for (int c = 0; c < g->columnCount(); ++c)
             g->setColumnWidth(c, c == 0 ? kFirstColumnWidth : kColumnWidth);

@@ -174,5 +174,50 @@ TEST(ProgramOptions, HelpAndVersionPrintWithoutAWindow) {
     }
 }
 
+// Mistakes on the command line and a missing display are told in Chinese before any window,
+// with a status scripts can test.
+TEST(ProgramOptions, MistakesAndAMissingDisplayAreToldInChinese) {
+    TempDir dir;
+    const QString readOnly = dir.path(QStringLiteral("只读"));
+    QDir().mkpath(readOnly);
+    ::chmod(QFile::encodeName(readOnly).constData(), 0555);
+    const bool root = geteuid() == 0;  // root may write into a read-only folder
+    const struct {
+        QStringList args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("--frobnicate")}, 2, "未知的选项“--frobnicate”"},
+        {{QStringLiteral("-x"), QStringLiteral("a.qhfb")}, 2, "用法：qinghe-fenban"},
+        {{QStringLiteral("--screenshots")}, 2, "--screenshots 后面需要一个保存截图的目录"},
+        {{QStringLiteral("--screenshots"), QStringLiteral("/proc/qhfb-shots")}, 1, "无法写入截图目录"},
+        {{}, 1, "青禾分班需要图形界面"},
+        {{QStringLiteral("-platform"), QStringLiteral("xcb")}, 1, "青禾分班需要图形界面"},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        env.insert(QStringLiteral("HOME"), dir.root());
+        QProcess p;
+        p.setProcessEnvironment(env);  // no DISPLAY, no WAYLAND_DISPLAY, no platform
+        p.start(QStringLiteral(QHFB_PROGRAM), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.says;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.says;
+        EXPECT_EQ(p.exitCode(), c.status) << c.says;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << c.says << " / " << err.toStdString();
+    }
+    if (!root) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QHFB_PROGRAM), {QStringLiteral("--screenshots"), readOnly + QStringLiteral("/a")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 1);
+    }
+    ::chmod(QFile::encodeName(readOnly).constData(), 0755);
+}
+
 }  // namespace
 }  // namespace qhfb::test

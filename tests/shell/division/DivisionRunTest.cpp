@@ -208,6 +208,24 @@ TEST_F(RunCase, ShowOpenedByTheRunClosesWithTheSummary) {
     EXPECT_FALSE(d->showWindow()->isVisible());
 }
 
+TEST_F(RunCase, ShowOpenedByARunThatDividesNothingClosesWithIt) {
+    // The only ticked grade refused for its caps: no summary follows. The show the run opened ends
+    // with the run; one the user opened stays.
+    db().exec(QStringLiteral("update ban set stuNum=1 where jiid=?"), {school.chuyi});
+    s.w->reopenTask();
+    d = openDivision(*s.w);
+    for (bool byRun : {true, false}) {
+        d->gradeList()->item(1)->setCheckState(Qt::Unchecked);  // 初三
+        d->findChild<QCheckBox*>(QStringLiteral("fullCheck"))->setChecked(byRun);
+        if (!byRun) d->openShow();
+        SummaryWatch watch(d);
+        start()->click();
+        EXPECT_EQ(watch.opened, 0);
+        EXPECT_EQ(d->showWindow()->isVisible(), !byRun) << byRun;
+        d->showWindow()->exitShow();
+    }
+}
+
 TEST_F(RunCase, DeletedStudentsNeverFlash) {
     d->openShow();
     s.w->settings().minShowSeconds = 1;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -104,8 +105,11 @@ TEST(ImportWindows, NewTaskTakesClassesThenStudentsFromTheBigButtons) {
         EXPECT_EQ(
             db.scalar(S("select group_concat(banid||jiid||banName||'/'||stuNum,' ') from ban")).toString(),
             S("11101/45 21102/0 321班/0"));
-        // Reopened: the tree shows the new grades, the student import takes over the centre.
+        // Reopened: the tree shows the new grades, the student import takes over the centre. With
+        // no student yet, a grade's last node reads 未分班, not 完成; the status bar says what came in.
         EXPECT_EQ(w.classTree()->nodeText(1), S("初一"));
+        EXPECT_EQ(w.classTree()->nodeText(w.classTree()->indexOf(3, -1)), S("未分班"));
+        EXPECT_EQ(w.statusBar()->currentMessage(), S("已导入 3 个班级"));
         ASSERT_TRUE(w.bigImportStudentsButton()->isVisible());
 
         // First student import: no chooser, the typing window with the types of the prefix rule.
@@ -139,6 +143,7 @@ TEST(ImportWindows, NewTaskTakesClassesThenStudentsFromTheBigButtons) {
         EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(S("\n")).toStdString();
         EXPECT_TRUE(w.studentList()->isVisible());
         EXPECT_EQ(w.studentList()->model()->rowCount(), 3);
+        EXPECT_EQ(w.statusBar()->currentMessage(), S("已导入 3 名学生"));
         EXPECT_EQ(w.settings().importFolder, t.program.root());
     }
 }

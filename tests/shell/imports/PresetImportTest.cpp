@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -11,6 +12,7 @@
 #include "ImportTestSupport.h"
 #include "shell/imports/PresetImportDialog.h"
 #include "shell/imports/PreviewTable.h"
+#include "shell/main/StudentList.h"
 #include "shell/presets/MoveModeDialog.h"
 #include "shell/presets/MoveStudentDialog.h"
 
@@ -127,6 +129,29 @@ TEST_F(PresetWindow, EditorAndMoveWindowOpenItInTheirKind) {
     emit move->importRequested(5);
     EXPECT_EQ(captions,
               (QStringList{presetImportCaption(PresetKind::Apart), presetImportCaption(PresetKind::Move)}));
+}
+
+TEST_F(PresetWindow, TheNarrowButtonBesideMoveOpensItForClassMoves) {
+    StudentList* list = s.w->studentList();
+    QPushButton* narrow = list->batchMoveButton();
+    ASSERT_TRUE(narrow->isVisible());
+    ASSERT_TRUE(narrow->isEnabled());
+    EXPECT_LT(narrow->width(), list->moveButton()->width());
+    // Released over the button, its menu opens at the button's lower left corner.
+    QTest::mouseClick(narrow, Qt::LeftButton);
+    QMenu* menu = list->batchMoveMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->objectName(), S("pmInputTiaoban"));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), S("从Excel批量导入调班信息..."));
+    QString caption;
+    whenShown(d, [&] {
+        caption = d->windowTitle();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    menu->actions()[0]->trigger();
+    menu->hide();
+    EXPECT_EQ(caption, presetImportCaption(PresetKind::Move));
 }
 
 // Stands in for the preset editor: asks for imports by kind and reloads its lists.

@@ -67,7 +67,7 @@ TEST_F(ListCase, ColumnsAndRowsPerNodeKind) {
     EXPECT_EQ(model->footerText(StudentListModel::ColName), QStringLiteral("平均"));
     select(1, school.chuyi);
     EXPECT_EQ(model->footerText(model->columnOf(QStringLiteral("语文"))),
-              QStringLiteral("70.13"));  // (85.5+70+60+65)/4
+              QStringLiteral("70.12"));  // (85.5+70+60+65)/4 = 70.125, half to even as everywhere
     EXPECT_EQ(model->footerText(model->columnOf(QStringLiteral("数学"))),
               QStringLiteral("80.00"));  // empty not averaged
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -66,6 +67,43 @@ TEST_F(MoveCase, OffersTheOtherClassesOfTheGradeWithTheCorePartner) {
     }
 }
 
+TEST_F(MoveCase, EnterMovesNoOneWhereverTheFocusIs) {
+    ASSERT_TRUE(move->prepare(school.zhangsan));
+    ASSERT_TRUE(move->partner() > 0);
+    move->show();
+    move->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(move));
+    const QString before = db().scalar(QStringLiteral("select group_concat(banId) from stu")).toString();
+    QWidget* focusable[] = {move->classGrid(), move->moveAloneButton(), move->exchangeButton(),
+                            move->batchButton()};
+    for (QWidget* w : focusable) {
+        w->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(w, key);
+        EXPECT_TRUE(move->isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("select group_concat(banId) from stu")).toString(), before);
+    EXPECT_EQ(teshu(school.zhangsan, "changed"), 0);
+    for (QPushButton* b : move->findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault());
+    move->reject();
+}
+
+TEST_F(MoveCase, ALongNameWrapsTheHeadingInsteadOfCuttingIt) {
+    const QString name = QString(QStringLiteral("阿卜杜热合曼买买提江")).repeated(5);  // 50 characters
+    db().exec(QStringLiteral("update stu set 姓名=? where stuId=?"), {name, school.zhangsan});
+    ASSERT_TRUE(s.w->reopenTask());
+    ASSERT_TRUE(move->prepare(school.zhangsan));
+    move->show();
+    QApplication::processEvents();
+    const QLabel* h = move->heading();
+    EXPECT_TRUE(h->text().endsWith(QStringLiteral(" 从 1班 调至：")));
+    EXPECT_TRUE(h->wordWrap());
+    EXPECT_LE(move->width(), 726);
+    const QRect inWindow(h->mapTo(move, QPoint()), h->size());
+    EXPECT_TRUE(move->rect().contains(inWindow));
+    EXPECT_GE(h->height(), h->heightForWidth(h->width()));
+    move->reject();
+}
+
 TEST_F(MoveCase, ExchangeStoresWhatTheCoreWouldAndMarksOnlyTheMovedStudent) {
     ASSERT_TRUE(move->prepare(school.zhangsan));
     move->selectClass(school.a2);
@@ -74,6 +112,8 @@ TEST_F(MoveCase, ExchangeStoresWhatTheCoreWouldAndMarksOnlyTheMovedStudent) {
     move->exchangeButton()->click();
     EXPECT_EQ(classOf(school.zhangsan), school.a2);
     EXPECT_EQ(classOf(partner), school.a1);
+    EXPECT_EQ(s.w->statusBar()->currentMessage(),
+              QStringLiteral("张三 已调至 2班，") + ws().stuName[partner] + QStringLiteral(" 已调至 1班"));
     EXPECT_EQ(teshu(school.zhangsan, "changed"), 1);
     EXPECT_EQ(teshuRows(partner), 0);
     EXPECT_EQ(ws().stuTeshu[school.zhangsan], kMarkMovedByHand);
@@ -274,6 +314,30 @@ TEST_F(CapsCase, EscInTheGridGoesToCloseAndOnlyTheCapIsEditable) {
     EXPECT_TRUE(caps->closeButton()->hasFocus());
     for (int col : {1, 2}) EXPECT_FALSE(grid->item(0, col)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(grid->item(0, 3)->flags() & Qt::ItemIsEditable);
+    caps->reject();
+}
+
+TEST_F(CapsCase, TabIsSwallowedInTheGridAndInItsEditor) {
+    caps->show();
+    caps->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(caps));
+    QTableWidget* grid = caps->grid();
+    const int row = rowOf(school.a2);
+    grid->setCurrentCell(row, 3);
+    grid->setFocus();
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QTest::keyClick(grid, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(grid->hasFocus()) << key;
+        EXPECT_EQ(grid->currentRow(), row);
+        EXPECT_EQ(grid->currentColumn(), 3);
+    }
+    // While a cap is being typed, Tab neither leaves the cell nor the grid.
+    grid->editItem(grid->item(row, 3));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(grid->currentRow(), row);
     caps->reject();
 }
 

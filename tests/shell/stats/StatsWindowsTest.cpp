@@ -10,15 +10,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
+#include <cmath>
 
 #include "ShellTestSupport.h"
 #include "cli/CliRunner.h"
@@ -103,7 +109,8 @@ TEST_F(StatsCase, MenusNameTheSelectedNodeAndHideItAtTheRoot) {
         select(2, school.ban2);
         output->prepareMenu(menu);
         EXPECT_TRUE(entries[1]->isVisible());
-        EXPECT_EQ(entries[1]->text(), QStringLiteral("2班 学生"));
+        // Two grades: the class is named with its grade, as 初二 may have a 2班 as well.
+        EXPECT_EQ(entries[1]->text(), QStringLiteral("初一 2班 学生"));
     }
     auto* btnOut = s.w->studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
     auto* btnPr = s.w->studentList()->findChild<QPushButton*>(QStringLiteral("btnPr"));
@@ -131,6 +138,8 @@ TEST_F(StatsCase, ExportNamesFollowTheChosenTypeAndCancelDoesNothing) {
         EXPECT_TRUE(QFile::exists(written)) << c.written;
         EXPECT_EQ(s.prompts.shown, QStringList{kExportDone});
         EXPECT_EQ(s.shown, QStringList{written});
+        // 初一's four students in school
+        EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已导出 4 名学生到 ") + written);
     }
     // Cancelled: no file, no message; the statistics exports build nothing.
     s.prompts.shown.clear();
@@ -198,20 +207,34 @@ TEST_F(StatsCase, SideBarGridsFollowTheLayoutRules) {
     StatsSideBar* side = s.w->sideBar();
     QTableWidget* avg = side->averageGrid();
     EXPECT_EQ(avg->rowCount(), 2);
-    EXPECT_EQ(avg->height(), 25 * 2 + 50);
-    EXPECT_EQ(side->layerGrid()->height(), 25 * 2 + 50);
+    // 25 per row and 50, and as much more as a title of two lines makes the header taller.
+    const int extra = side->layerGrid()->horizontalHeader()->height() - 25;
+    EXPECT_EQ(avg->height(), 25 * 2 + 50 + extra);
+    EXPECT_EQ(side->layerGrid()->height(), avg->height());
     EXPECT_EQ(avg->columnWidth(0), 50);
     EXPECT_EQ(avg->columnWidth(1), 45);
     EXPECT_EQ(side->viewport()->width(), 45 * 5 + 15);
-    // Every entry of the layer choice names its layer in the columns.
+    // Every entry of the layer choice names its layer in the columns; titles wider than their
+    // 45 pixels go onto lines that fit, the subject whole on the first.
     const char* suffixes[] = {"前10％", "前20％", "末10％"};
     for (int i = 0; i < 3; ++i) {
         side->layerChoice()->setCurrentIndex(i);
         EXPECT_EQ(side->layerIndex(), i);
-        const QStringList t = gridTitles(side->layerGrid());
-        EXPECT_TRUE(t.contains(QStringLiteral("语文") + QString::fromUtf8(suffixes[i])))
+        QTableWidget* layers = side->layerGrid();
+        const QStringList t = gridTitles(layers);
+        EXPECT_TRUE(t.contains(QStringLiteral("语文\n") + QString::fromUtf8(suffixes[i])))
             << t.join(',').toStdString();
+        const QFontMetrics fm(layers->horizontalHeader()->font());
+        for (int c = 0; c < layers->columnCount(); ++c) {
+            const QStringList lines = t[c].split(QLatin1Char('\n'));
+            for (const QString& line : lines)
+                EXPECT_LE(fm.horizontalAdvance(line), layers->columnWidth(c) - 4) << line.toStdString();
+            EXPECT_GE(layers->horizontalHeader()->height(), lines.size() * fm.lineSpacing());
+        }
     }
+    // The list's search box shows its whole hint.
+    auto* find = s.w->studentList()->findChild<QLineEdit*>(QStringLiteral("edtFnStu"));
+    EXPECT_GE(find->width(), find->fontMetrics().horizontalAdvance(find->placeholderText()) + 12);
     // Hovering the chart header shows the highlighted preview; a click on it opens the chart window.
     for (QLabel* l : side->findChildren<QLabel*>()) {
         if (l->text() != QStringLiteral("统计图:（点击查看）")) continue;
@@ -222,6 +245,38 @@ TEST_F(StatsCase, SideBarGridsFollowTheLayoutRules) {
         QApplication::sendEvent(l, &leave);
         EXPECT_FALSE(side->chartThumbnail()->highlighted());
         whileOpen<ChartWindow>([&] { QTest::mouseClick(l, Qt::LeftButton); }, [](ChartWindow*) {});
+    }
+}
+
+TEST_F(StatsCase, AClassAverageReadsTheSameInTheSideBarTheFooterAndTheChart) {
+    // 张三's 85.5 and three more: means that fall on a half at the third decimal, rounded half to
+    // even from the exact value wherever they are shown.
+    const struct {
+        std::vector<int> added;  // 语文 in tenths
+        const char* shown;
+    } cases[] = {{{762, 763, 763}, "78.58"},   // 3143 / 40 = 78.575
+                 {{762, 764, 764}, "78.62"}};  // 3145 / 40 = 78.625
+    Database& db = s.w->store().db();
+    auto* chart = s.w->findChild<ChartWindow*>();
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("delete from stu where stuId>=100"));
+        int id = 100;
+        for (int v : c.added)
+            db.exec(QStringLiteral("insert into stu(stuId,姓名,年级,banId,state,语文) values(?,?,?,?,0,?)"),
+                    {id++, QStringLiteral("学生%1").arg(id), QStringLiteral("初一"), school.ban1, v});
+        select(1, school.chuyi);
+        select(2, school.ban1);
+        const QString expected = QString::fromLatin1(c.shown);
+        QTableWidget* avg = s.w->sideBar()->averageGrid();
+        const int chinese = gridTitles(avg)
+                                .replaceInStrings(QStringLiteral("\n"), QString())
+                                .indexOf(QStringLiteral("语文均"));
+        EXPECT_EQ(gridRow(avg, 0).value(chinese), expected);
+        const StudentListModel* m = s.w->studentList()->model();
+        EXPECT_EQ(m->footerText(m->columnOf(QStringLiteral("语文"))), expected);
+        chart->drawChart(school.chuyi, 4);  // 语文 is item 4
+        ASSERT_FALSE(chart->chartData().classes.empty());
+        EXPECT_EQ(QString::number(chart->chartData().classes[0].values[0], 'f', 2), expected);
     }
 }
 
@@ -249,6 +304,103 @@ TEST_F(StatsCase, ChartWindowDrawsGradeOneWithOneSeriesPerClass) {
             c->gradeList()->setCurrentCell(1, 0);
             EXPECT_EQ(chart()->title(), QStringLiteral("语文（年级：初三）"));
             EXPECT_EQ(c->chartData().classes.size(), 1u);
+        });
+}
+
+// Relative luminance (sRGB) and CIELAB of a colour: contrast against white and distinctness.
+double luminance(const QColor& c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double labDistance(const QColor& a, const QColor& b) {
+    auto lab = [](const QColor& c) {
+        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const double r = lin(c.redF()), g = lin(c.greenF()), bl = lin(c.blueF());
+        auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        const double x = f((0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047);
+        const double y = f(0.2126 * r + 0.7152 * g + 0.0722 * bl);
+        const double z = f((0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883);
+        return std::array<double, 3>{116 * y - 16, 500 * (x - y), 200 * (y - z)};
+    };
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+TEST(ChartLabels, LevelThenUprightThenSmallerThenNone) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF fm(font);
+    const QStringList texts{QStringLiteral("78.58"), QStringLiteral("100")};
+    const double wide = fm.horizontalAdvance(texts[0]);
+    const struct {
+        double barWidth;
+        bool visible;
+        int angle;
+        bool smaller;
+    } cases[] = {{wide + 10, true, 0, false},
+                 {std::max(fm.height() + 3, wide - 1), true, -90, false},
+                 {fm.height() - 2, true, -90, true},
+                 {5, false, -90, false}};
+    for (const auto& c : cases) {
+        const ChartWindow::BarLabels plan = ChartWindow::barLabels(c.barWidth, texts, font);
+        EXPECT_EQ(plan.visible, c.visible) << c.barWidth;
+        if (!c.visible) continue;
+        EXPECT_EQ(plan.angle, c.angle) << c.barWidth;
+        EXPECT_EQ(plan.font.pixelSize() < 12, c.smaller) << c.barWidth;
+        const QFontMetricsF used(plan.font);
+        EXPECT_LE(plan.angle == 0 ? used.horizontalAdvance(texts[0]) : used.height(), c.barWidth);
+    }
+}
+
+TEST_F(StatsCase, TwentyClassesGetDistinctDarkColoursAndLabelsThatNeverOverlap) {
+    // 初一 gets eighteen more classes of three students each.
+    Database& db = s.w->store().db();
+    int id = 100;
+    for (int k = 3; k <= 20; ++k) {
+        const int ban = 100 + k;
+        db.exec(QStringLiteral("insert into ban(banid,jiid,banName,stuNum) values(?,?,?,0)"),
+                {ban, school.chuyi, QStringLiteral("%1班").arg(k)});
+        for (int i = 0; i < 3; ++i, ++id)
+            db.exec(QStringLiteral(
+                        "insert into stu(stuId,姓名,年级,性别,语文,banId,state) values(?,?,?,?,?,?,0)"),
+                    {id, QStringLiteral("学生%1").arg(id), QStringLiteral("初一"),
+                     i % 2 ? QStringLiteral("男") : QStringLiteral("女"), 600 + (id * 37) % 400, ban});
+    }
+    ASSERT_TRUE(s.w->reopenTask());
+    whileOpen<ChartWindow>(
+        [&] { emit s.w->sideBar()->chartRequested(); },
+        [&](ChartWindow* c) {
+            for (int item : {0, 1}) {  // 性别 (counts), then 语文 (averages and counts)
+                c->itemList()->setCurrentCell(item, 0);
+                QApplication::processEvents();
+                QChart* chart = c->chartView()->chart();
+                auto* bars = qobject_cast<QBarSeries*>(chart->series().value(0));
+                ASSERT_TRUE(bars);
+                const QList<QBarSet*> sets = bars->barSets();
+                ASSERT_EQ(sets.size(), 21);
+                for (int i = 1; i < sets.size(); ++i) {
+                    EXPECT_GE(1.05 / (luminance(sets[i]->color()) + 0.05), 3.0)
+                        << sets[i]->label().toStdString();
+                    for (int j = 1; j < i; ++j)
+                        EXPECT_GE(labDistance(sets[i]->color(), sets[j]->color()), 15.0) << i << ", " << j;
+                }
+                // Every value label fits over its bar: level within the bar's width, upright within it
+                // by its line height.
+                const double barWidth =
+                    chart->plotArea().width() / c->chartData().labels.size() * bars->barWidth() / sets.size();
+                ASSERT_GT(barWidth, 0);
+                if (!bars->isLabelsVisible()) continue;
+                const QFontMetricsF fm(sets[1]->labelFont());
+                double need = fm.height();
+                if (bars->labelsAngle() == 0) {
+                    need = 0;
+                    for (int i = 1; i < sets.size(); ++i)
+                        for (int k = 0; k < sets[i]->count(); ++k)
+                            need =
+                                std::max(need, fm.horizontalAdvance(ChartWindow::valueText(sets[i]->at(k))));
+                }
+                EXPECT_LE(need, barWidth) << "item " << item << ", angle " << bars->labelsAngle();
+            }
         });
 }
 
