@@ -162,6 +162,10 @@ new_root() { # NAME: unpacks the minimal root and mounts what programs inside ne
   # proxy on the way may need them); ca-certificates adds the latter once it is installed.
   cp -L /etc/resolv.conf "$r/etc/resolv.conf"
   cp /usr/local/share/ca-certificates/*.crt "$r/usr/local/share/ca-certificates/" 2>/dev/null || true
+  # npm keeps its own list of authorities unless its configuration names the system's.
+  for f in /etc/npmrc /usr/etc/npmrc; do
+    [ -f "$f" ] && mkdir -p "$r$(dirname "$f")" && cp "$f" "$r$f"
+  done
   # No service starts inside a chroot; dpkg does not wait for the disk after every file of a throwaway root.
   printf '#!/bin/sh\nexit 101\n' >"$r/usr/sbin/policy-rc.d" && chmod +x "$r/usr/sbin/policy-rc.d"
   echo force-unsafe-io >"$r/etc/dpkg/dpkg.cfg.d/qhfb-fresh-root"

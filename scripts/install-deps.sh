@@ -68,9 +68,9 @@ if command -v npm >/dev/null 2>&1; then
   mkdir -p "$tools"
   npm_log="$(mktemp)"
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
-     && npm install --no-audit --no-fund --silent xlsx >"$npm_log" 2>&1) \
+     && npm install --no-audit --no-fund --loglevel=error xlsx >"$npm_log" 2>&1) \
     || { echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped; npm says:"
-         grep -m 3 'ERR' "$npm_log" | sed 's/^/  /'; }
+         { grep -m 3 'ERR' "$npm_log" || tail -n 3 "$npm_log"; } | sed 's/^/  /'; }
   rm -f "$npm_log"
 fi
 exit 0
