@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 # Only install-deps' own lines (what it installs, what failed); apt's and dpkg's errors come on stderr.
-bash scripts/install-deps.sh | { grep --line-buffered '^install-deps:' || true; }
+deps_status=0
+bash scripts/install-deps.sh | { grep --line-buffered '^install-deps:' || true; } || deps_status=$?
+[ "$deps_status" -eq 0 ] || { echo "run.sh: scripts/install-deps.sh failed (status $deps_status)" >&2; exit "$deps_status"; }
 # Configure once; afterwards the build itself notices changed CMake files and new sources. The output
 # is shown only when a step fails (the compiler's messages come on ninja's stdout).
 quiet() {

@@ -70,7 +70,7 @@ if command -v npm >/dev/null 2>&1; then
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
      && npm install --no-audit --no-fund --loglevel=error xlsx >"$npm_log" 2>&1) \
     || { echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped; npm says:"
-         { grep -m 3 'ERR' "$npm_log" || tail -n 3 "$npm_log"; } | sed 's/^/  /'; }
+         { grep -m 3 'ERR' "$npm_log" || tail -n 3 "$npm_log"; } | sed 's/^/  /' || true; }
   rm -f "$npm_log"
 fi
 exit 0
