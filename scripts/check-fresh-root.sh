@@ -7,8 +7,9 @@
 # A user without root and without sudo gets a clear refusal before the install, and no refusal once
 # everything is installed.
 #
-# Runs only when its inputs (scripts/, packaging/, cmake/, CMakeLists.txt files, run.sh, test.sh)
-# changed since its last green run; FRESH_ROOT=force runs it anyway. Needs root (debootstrap, chroot,
+# Runs only when its inputs (install-deps, this script, run.sh, test.sh, the package's files and its
+# CMake part) changed since its last green run; FRESH_ROOT=force runs it anyway. A new library in a
+# CMakeLists.txt comes with a new package in install-deps, which runs it again. Needs root (debootstrap, chroot,
 # mounts) and the network. Cache (outside the clone): ${XDG_CACHE_HOME:-~/.cache}/qinghe-fenban:
 #   roots/       the minimal root as a tarball, made once by debootstrap
 #   apt-archives/ the .deb files the roots download (apt's own cache, shared by both roots)
@@ -34,7 +35,8 @@ clone_files() {
     | while IFS= read -r -d '' f; do [ -e "$clone/$f" ] && printf '%s\0' "$f"; done
 }
 inputs_hash() {
-  clone_files scripts packaging cmake run.sh test.sh CMakeLists.txt ':(glob)**/CMakeLists.txt' \
+  clone_files scripts/install-deps.sh scripts/check-fresh-root.sh run.sh test.sh packaging/debian \
+    packaging/check-package.sh packaging/qinghe-fenban.desktop cmake/QhfbInstall.cmake \
     | (cd "$clone" && xargs -0 sha256sum) | sha256sum | cut -c1-16
 }
 hash="$(inputs_hash)"
