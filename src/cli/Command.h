@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -36,5 +37,7 @@ void err(const QString& text);
 QStringList takeOption(QStringList& args, const QString& name);
 // Takes a bare "--flag"; removes it; true when present.
 bool takeFlag(QStringList& args, const QString& name);
+// A random seed: a non-negative integer; false after saying what is wrong with the text.
+bool parseSeed(const QString& text, std::uint64_t* seed);
 
 }  // namespace qhfb::cli

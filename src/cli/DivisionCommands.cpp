@@ -1,11 +1,11 @@
 // qhfb divide: automatic division of grades, with a replayable random source.
 #include <QFileInfo>
-#include <algorithm>
 
 #include "cli/Command.h"
 #include "cli/OpenTask.h"
 #include "common/Prompts.h"
 #include "division/DivisionRun.h"
+#include "division/Fingerprint.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "stats/BalanceReport.h"
@@ -94,12 +94,8 @@ int runDivide(const QStringList& arguments) {
     }
     std::unique_ptr<RandomSource> random;
     if (!seeds.isEmpty()) {
-        bool ok = false;
-        const qulonglong seed = seeds[0].toULongLong(&ok);
-        if (!ok) {
-            err(QStringLiteral("随机种子须为非负整数：") + seeds[0]);
-            return kExitUsage;
-        }
+        std::uint64_t seed = 0;
+        if (!parseSeed(seeds[0], &seed)) return kExitUsage;
         random = std::make_unique<SeededRandom>(seed);
     } else if (!draws.isEmpty()) {
         std::vector<std::uint64_t> values;
@@ -123,26 +119,17 @@ int runDivide(const QStringList& arguments) {
     WorkingSet ws;
     ws.loadAll(db);
     std::vector<int> chosen;
-    if (gradeNames.isEmpty()) {
-        for (int j = 1; j <= ws.jiMax; ++j)
-            if (!ws.jiName[j].isEmpty()) chosen.push_back(j);
-    } else {
-        for (const QString& name : gradeNames) {
-            const auto it = std::find(ws.jiName.begin(), ws.jiName.end(), name);
-            if (name.isEmpty() || it == ws.jiName.end()) {
-                err(QStringLiteral("没有这个年级：") + name);
-                return kExitFailed;
-            }
-            chosen.push_back(static_cast<int>(it - ws.jiName.begin()));
-        }
-    }
+    if (!chosenGrades(ws, gradeNames, &chosen)) return kExitFailed;
     // The line that lets this division be replayed.
-    out(random->describe());
+    out(random->describe() + (options.deep ? kDeepNote : QString()));
     TerminalPrompts prompts;
     const RunResult result = runDivision(ws, db, chosen, *random, &prompts, {}, options);
+    out(fingerprintLine(result.fingerprint));
     for (int j : result.divided) {
         printGrade(db, j, ws.jiName[j]);
         for (const GradeBalance& b : balanceReportOf(db, {j})) out(formatBalanceLine(b));
+        for (const UnmetPreset& u : result.unmet)
+            if (u.jiId == j) out(u.text);
     }
     for (int j : result.empty) out(ws.jiName[j] + QStringLiteral("：没有要分班的学生"));
     return result.refused.empty() ? kExitOk : kExitFailed;
@@ -153,12 +140,15 @@ const Registrar registrar{
      QStringLiteral("divide FILE [--grade NAME]... [--seed N | --draws FILE] [--deep]"),
      QStringLiteral(
          "自动分班（不指定年级时按编号分全部年级）。先打印随机种子，用 --seed N 可重放同一次分班；"
+         "再打印所分数据的指纹（见 fingerprint，可用 verify 核验）；"
          "--draws FILE 从文件读取随机数（空白分隔的非负整数，每次在 1..n 中抽取时取下一个数 x，得 "
          "1 + x mod n，用完后从头再用）。--deep 深度均衡：分完后再在同年级各班之间一对一交换学生，"
-         "使各班平均分和各取值人数更接近（不动有预设、分组或手动调整的学生，不让同名学生同班，"
-         "各班人数不变；同一种子加 --deep 可重放）。每个分好的年级每班一行：人数、计入分班的各分数平均分、"
+         "先使性别、文字项目各取值及各分数项目有分的人数在各班之间相差不超过 1，再使各班平均分更接近"
+         "（不动有预设或分组的学生，不让同名学生同班，各班人数不变；同一种子加 --deep 可重放，"
+         "种子行注明“（深度均衡）”）。每个分好的年级每班一行：人数、计入分班的各分数平均分、"
          "性别和文字项目每个值的人数，其后一行“均衡度”（见 "
-         "summary）。有年级因班级预设人数上限太小未分时退出码为 1"),
+         "summary），再后每条未能满足的预设一行“未满足 …”（如“未满足 初一: 不同班 张三、李四 同在 "
+         "3班”；退出码仍为 0）。有年级因班级预设人数上限太小未分时退出码为 1"),
      runDivide},
 };
 

@@ -1,25 +1,44 @@
-// qhfb move: move one student by hand, alone or one for one with the best partner.
+// qhfb move: move one student by hand, alone or one for one with the best partner, or take the last
+// hand move back.
 #include "cli/Command.h"
 #include "cli/OpenTask.h"
 #include "common/ScriptedPrompts.h"
 #include "division/BalanceState.h"
 #include "division/ManualMove.h"
+#include "division/MoveJournal.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
 
 namespace qhfb::cli {
 namespace {
 
-const QString kUsage =
-    QStringLiteral("用法: qhfb move FILE --student 学生编号 --to 班级编号 [--swap] [--force]");
+const QString kUsage = QStringLiteral(
+    "用法: qhfb move FILE --student 学生编号 --to 班级编号 [--swap] [--force]\n"
+    "      qhfb move --undo FILE");
 
 int usage() {
     err(kUsage);
     return kExitUsage;
 }
 
+// Takes the last move, swap or batch of moves back; prints what it restores.
+int runUndo(const QString& file) {
+    OpenTask task;
+    if (!task.open(file)) return kExitFailed;
+    ScriptedPrompts prompts;  // the question of what is undone is answered OK
+    const QList<int> restored = moves::undoLastStep(task.db(), prompts);
+    if (restored.isEmpty()) {
+        for (const QString& shown : prompts.shown) err(shown);
+        return kExitFailed;
+    }
+    for (const QString& shown : prompts.shown) out(shown);
+    out(moves::kUndone);
+    return kExitOk;
+}
+
 int runMove(const QStringList& input) {
     QStringList args = input;
+    if (takeFlag(args, QStringLiteral("--undo"))) return args.size() == 1 ? runUndo(args[0]) : usage();
     const QStringList students = takeOption(args, QStringLiteral("--student"));
     const QStringList targets = takeOption(args, QStringLiteral("--to"));
     const bool swap = takeFlag(args, QStringLiteral("--swap"));
@@ -77,8 +96,10 @@ int runMove(const QStringList& input) {
 }
 
 const Registrar registrar{
-    {QStringLiteral("move"), QStringLiteral("move FILE --student ID --to CLASSID [--swap] [--force]"),
-     QStringLiteral("手工调班：单独前往，或加 --swap 与目标班最合适的学生一换一；违反预设时须加 --force"),
+    {QStringLiteral("move"),
+     QStringLiteral("move FILE --student ID --to CLASSID [--swap] [--force] | move --undo FILE"),
+     QStringLiteral("手工调班：单独前往，或加 --swap 与目标班最合适的学生一换一；违反预设时须加 --force；"
+                    "--undo 撤销最近一次调班（上次分班以来的调班可逐次撤销）"),
      runMove},
 };
 

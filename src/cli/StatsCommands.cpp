@@ -21,7 +21,9 @@ const QString kUsageStats =
 const QString kUsageExport = QStringLiteral(
     "用法: qhfb export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 "
     "students）] "
-    "[--layer top10|top20|bottom10] --out 文件(.xls/.xlsx/.htm/.rtf)");
+    "[--layer top10|top20|bottom10] --out 文件(.xls/.xlsx/.htm/.rtf)\n"
+    "      qhfb export FILE --what classes [--grade 年级] (--out 文件(.xls/.xlsx) | --out-dir 文件夹 "
+    "[--format xls|xlsx])");
 
 int runSummary(const QStringList& argsIn) {
     QStringList args = argsIn;
@@ -88,8 +90,80 @@ int runStats(const QStringList& argsIn) {
     return kExitOk;
 }
 
+// --what classes: a workbook with a sheet per class, or a file per class in a folder.
+int runExportClasses(const QStringList& argsIn) {
+    QStringList args = argsIn;
+    takeOption(args, QStringLiteral("--what"));
+    const QStringList grades = takeOption(args, QStringLiteral("--grade"));
+    const QStringList outs = takeOption(args, QStringLiteral("--out"));
+    const QStringList dirs = takeOption(args, QStringLiteral("--out-dir"));
+    const QStringList formats = takeOption(args, QStringLiteral("--format"));
+    const QString formatName = formats.value(0, QStringLiteral("xlsx")).toLower();
+    if (args.size() != 1 || grades.size() > 1 || outs.size() + dirs.size() != 1 || formats.size() > 1 ||
+        (!formats.isEmpty() && dirs.isEmpty()) ||
+        (formatName != QLatin1String("xls") && formatName != QLatin1String("xlsx"))) {
+        err(kUsageExport);
+        return kExitUsage;
+    }
+    std::optional<TableFormat> format =
+        formatName == QLatin1String("xls") ? TableFormat::Xls : TableFormat::Xlsx;
+    if (!outs.isEmpty()) {
+        format = formatOfPath(outs.first());
+        if (format != TableFormat::Xls && format != TableFormat::Xlsx) {
+            err(QStringLiteral("各班名单只能导出为 .xls 或 .xlsx: ") + outs.first());
+            return kExitUsage;
+        }
+    }
+    OpenTask task;
+    if (!task.open(args[0])) return kExitFailed;
+    Database& db = task.db();
+    int jiid = 0;
+    if (!grades.isEmpty() && (jiid = gradeId(db, grades.first())) == 0) {
+        err(QStringLiteral("没有这个年级: ") + grades.first());
+        return kExitFailed;
+    }
+    if (!task.store().hasStudentTable()) {
+        err(QStringLiteral("没有学生数据"));
+        return kExitFailed;
+    }
+    const std::vector<ClassList> lists = classLists(db, jiid);
+    if (lists.empty()) {
+        err(kNoClassesToExport);
+        return kExitFailed;
+    }
+    QString error;
+    if (!outs.isEmpty()) {
+        const QString path = QFileInfo(outs.first()).absoluteFilePath();
+        if (!exportClassWorkbook(lists, path, *format, &error)) {
+            err(error);
+            return kExitFailed;
+        }
+        out(kExportDone + QStringLiteral(": ") + path);
+        return kExitOk;
+    }
+    const QString dir = QFileInfo(dirs.first()).absoluteFilePath();
+    if (!QFileInfo(dir).isDir()) {
+        err(QStringLiteral("文件夹不存在: ") + dir);
+        return kExitFailed;
+    }
+    QStringList written;
+    const bool ok = exportClassFiles(lists, dir, *format, &written, &error);
+    for (const QString& path : written) out(path);
+    if (!ok) {
+        err(error);
+        return kExitFailed;
+    }
+    out(kExportDone + QStringLiteral(": %1个文件").arg(written.size()));
+    return kExitOk;
+}
+
 int runExport(const QStringList& argsIn) {
     QStringList args = argsIn;
+    {
+        QStringList peek = args;
+        if (takeOption(peek, QStringLiteral("--what")) == QStringList{QStringLiteral("classes")})
+            return runExportClasses(args);
+    }
     TableJobArgs job;
     if (!takeTableJobArgs(args, kUsageExport, &job)) return kExitUsage;
     const std::optional<TableFormat> format = formatOfPath(job.out);
@@ -121,9 +195,12 @@ const Registrar registrar{
      QStringLiteral("stats FILE [--grade 年级 | --class 班级ID] [--layer top10|top20|bottom10]"),
      QStringLiteral("平均分统计、分数层统计和性别统计（默认全校）"), runStats},
     {QStringLiteral("export"),
-     QStringLiteral("export FILE --what students|summary|averages|layers [--grade 年级 | --class 班级ID（仅 "
-                    "students）] --out 文件"),
-     QStringLiteral("导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf"), runExport},
+     QStringLiteral("export FILE --what students|summary|averages|layers|classes [--grade 年级 | --class "
+                    "班级ID（仅 students）] --out 文件 | --out-dir 文件夹"),
+     QStringLiteral(
+         "导出学生名单、分班统计、平均分统计或分数层统计为 .xls/.xlsx/.htm/.rtf；classes 为各班名单："
+         "--out 一个工作簿每班一个工作表，--out-dir 每班一个文件（--format xls|xlsx，默认 xlsx）"),
+     runExport},
 };
 
 }  // namespace

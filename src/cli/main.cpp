@@ -45,6 +45,13 @@ QStringList takeOption(QStringList& args, const QString& name) {
 
 bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
+bool parseSeed(const QString& text, std::uint64_t* seed) {
+    bool ok = false;
+    *seed = text.toULongLong(&ok);
+    if (!ok) err(QStringLiteral("随机种子须为非负整数：") + text);
+    return ok;
+}
+
 namespace {
 void printHelp() {
     out(QStringLiteral("qhfb —— 青禾分班 命令行工具\n\n用法: qhfb 命令 [参数]\n      qhfb --version    显示版本\n\n命令:"));

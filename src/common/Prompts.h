@@ -42,6 +42,13 @@ public:
         return saveFileName(title, filter, proposed);
     }
 
+    // A folder chooser; an empty result means the user cancelled (all a prompt without one answers).
+    virtual QString folderName(const QString& title, const QString& proposed) {
+        (void)title;
+        (void)proposed;
+        return {};
+    }
+
     void message(const QString& text) { message(QString(), text); }
     bool confirm(const QString& text, Answer defaultAnswer = Answer::Cancel) {
         return ask(QString(), text, Buttons::OkCancel, defaultAnswer) == Answer::Ok;

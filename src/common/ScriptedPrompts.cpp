@@ -52,6 +52,10 @@ QString ScriptedPrompts::saveFileNameAndType(const QString& title, const QString
     return saveFileName(title, filter, proposed);
 }
 
+QString ScriptedPrompts::folderName(const QString& title, const QString& proposed) {
+    return saveFileName(title, QString(), proposed);
+}
+
 QString ScriptedPrompts::openFileName(const QString& title, const QString& filter, const QString& proposed) {
     return saveFileName(title, filter, proposed);
 }

@@ -14,7 +14,7 @@ class ScriptedPrompts : public Prompts {
 public:
     QStringList shown;              // every message and question text, in order
     std::deque<Answer> answers;     // next answers to questions; empty = the default button
-    std::deque<QString> fileNames;  // next answers to file dialogs; empty = cancel
+    std::deque<QString> fileNames;  // next answers to file and folder dialogs; empty = cancel
     QStringList dialogTitles;       // titles of the file dialogs asked
     std::deque<int> fileTypes;      // next file types chosen in save dialogs (1-based); empty = 1
     QStringList proposedNames;      // names proposed by the save dialogs, in order
@@ -26,6 +26,7 @@ public:
     QString openFileName(const QString& title, const QString& filter, const QString& proposed) override;
     QString saveFileNameAndType(const QString& title, const QString& filter, const QString& proposed,
                                 int* filterIndex) override;
+    QString folderName(const QString& title, const QString& proposed) override;
     void messageWithIcon(const QString& title, const QString& text, Icon icon) override;
     Answer askWithIcon(const QString& title, const QString& text, Buttons buttons, Answer defaultAnswer,
                        Icon icon) override;

@@ -1,6 +1,11 @@
 #include "division/Division.h"
 
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
 #include "common/Prompts.h"
+#include "division/MoveJournal.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
@@ -29,21 +34,65 @@ void Division::fenBanStu(int s1, int b1, int b2) {
 }
 
 // Unfixed members of an apart or same-name group go to consecutive classes of the rotation, one
-// each, from a drawn start; the position advances before each member.
+// each, from a drawn start; the position advances before each member. A class that already holds a
+// fixed member of the group, or that an earlier member went to, is passed over while some class of
+// the grade holds none of them; without fixed members that never happens before every class is used,
+// so the walk is the plain consecutive one.
 void Division::spreadGroup(int jiId, const std::vector<int>& members) {
     const int B = ws_.jiBanNum[jiId];
     int position = random_.draw(B);
+    auto inGrade = [&](int m) {
+        const int c = m > 0 && m <= ws_.stuMax ? state_.stuBan[m] : 0;
+        return c > 0 && c <= ws_.banMax && ws_.banJi[c] == jiId;
+    };
+    std::vector<char> taken(static_cast<size_t>(B) + 1, 0);  // by class position in the grade
+    int free = B;
+    auto take = [&](int c) {
+        char& t = taken[static_cast<size_t>(ws_.banXu[c])];
+        if (!t) --free;
+        t = 1;
+    };
+    for (int m : members)
+        if (inGrade(m) && state_.stuFixed[m]) take(state_.stuBan[m]);
     for (int m : members) {
-        if (m <= 0 || m > ws_.stuMax) continue;
+        if (!inGrade(m) || state_.stuFixed[m]) continue;
         const int c = state_.stuBan[m];
-        if (c <= 0 || ws_.banJi[c] != jiId || state_.stuFixed[m]) continue;
         position = position % B + 1;
+        while (free > 0 && taken[static_cast<size_t>(xuOrder[position])]) position = position % B + 1;
         const int target = ws_.jiBan[jiId][xuOrder[position]];
+        take(target);
         if (c == target)
             state_.stuFixed[m] = 1;
         else
             fenBanStu(m, c, target);
     }
+}
+
+// For every together group, the earlier together groups that some apart group ties to it (a member
+// of each in one apart group).
+std::vector<std::vector<int>> Division::togetherGroupsTiedApart() const {
+    std::vector<std::vector<int>> tied(static_cast<size_t>(ws_.zMax) + 1);
+    // The apart groups of every student that has one.
+    std::unordered_map<int, std::vector<int>> apartOf;
+    for (int z = 1; z <= ws_.zMax; ++z)
+        for (int k = 1; k <= ws_.zSize; ++k)
+            if (ws_.butongStu[z][k] > 0) apartOf[ws_.butongStu[z][k]].push_back(z);
+    if (apartOf.empty()) return tied;
+    std::vector<std::set<int>> apartOfGroup(static_cast<size_t>(ws_.zMax) + 1);
+    for (int z = 1; z <= ws_.zMax; ++z)
+        for (int k = 1; k <= ws_.zSize; ++k) {
+            const auto it = apartOf.find(ws_.tongStu[z][k]);
+            if (ws_.tongStu[z][k] > 0 && it != apartOf.end())
+                apartOfGroup[static_cast<size_t>(z)].insert(it->second.begin(), it->second.end());
+        }
+    for (int z = 1; z <= ws_.zMax; ++z)
+        for (int earlier = 1; earlier < z; ++earlier)
+            for (const int a : apartOfGroup[static_cast<size_t>(z)])
+                if (apartOfGroup[static_cast<size_t>(earlier)].count(a)) {
+                    tied[static_cast<size_t>(z)].push_back(earlier);
+                    break;
+                }
+    return tied;
 }
 
 GradeOutcome Division::fenbanJi(int jiId) {
@@ -117,6 +166,7 @@ GradeOutcome Division::fenbanJi(int jiId) {
     // Stage 2: a class for every together group of the grade, where its members fit.
     xuRoom = banQuota;
     zXu.assign(static_cast<size_t>(ws_.zMax) + 1, 0);
+    const std::vector<std::vector<int>> tiedBefore = togetherGroupsTiedApart();
     for (int z = 1; z <= ws_.zMax; ++z) {
         const int first = ws_.tongStu[z][1];
         if (first <= 0 || first > ws_.stuMax || ws_.stuJi[first] != j) continue;
@@ -129,14 +179,23 @@ GradeOutcome Division::fenbanJi(int jiId) {
                 excluded.push_back(ws_.banXu[ws_.stuBufen[m]]);
         }
         if (n < 1) continue;
+        // The class of an earlier group that must stay apart from this one is passed over like an
+        // excluded class, unless no other class would do.
+        std::vector<int> avoided;
+        for (const int earlier : tiedBefore[static_cast<size_t>(z)])
+            if (zXu[static_cast<size_t>(earlier)] > 0) avoided.push_back(zXu[static_cast<size_t>(earlier)]);
         const int start = random_.draw(B);
-        for (int step = 0; step < B; ++step) {
-            const int p = (start - 1 + step) % B + 1;
-            if (xuRoom[p] >= n && std::find(excluded.begin(), excluded.end(), p) == excluded.end()) {
-                zXu[z] = p;
-                xuRoom[p] -= n;
-                break;
+        for (const bool avoiding : {true, false}) {
+            if (!avoiding && avoided.empty()) break;
+            for (int step = 0; step < B && zXu[z] == 0; ++step) {
+                const int p = (start - 1 + step) % B + 1;
+                if (xuRoom[p] >= n && std::find(excluded.begin(), excluded.end(), p) == excluded.end() &&
+                    (!avoiding || std::find(avoided.begin(), avoided.end(), p) == avoided.end())) {
+                    zXu[z] = p;
+                    xuRoom[p] -= n;
+                }
             }
+            if (zXu[z] != 0) break;
         }
     }
     widen(28);
@@ -309,6 +368,7 @@ GradeOutcome Division::fenbanJi(int jiId) {
     }
     db_.exec(QStringLiteral("update teshu set changed=0 where stuId in (select stuId from stu where 年级=?)"),
              {gradeName});
+    moves::forgetGrade(db_, gradeName);
     tx.commit();
     widen(114);
     return GradeOutcome::Divided;

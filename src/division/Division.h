@@ -54,6 +54,7 @@ private:
     void widen(int pixels);
     void swapPair(int s1, int s2);
     void spreadGroup(int jiId, const std::vector<int>& members);
+    std::vector<std::vector<int>> togetherGroupsTiedApart() const;
 
     const WorkingSet& ws_;
     Database& db_;

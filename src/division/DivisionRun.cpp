@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <QDateTime>
+
 #include "division/DeepBalance.h"
+#include "division/Fingerprint.h"
 #include "division/RandomSource.h"
+#include "division/RunRecord.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
 
@@ -13,9 +17,10 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
                       RandomSource& random, Prompts* prompts, const DivisionHooks& hooks,
                       const RunOptions& options) {
     RunResult result;
-    result.randomNote = random.describe();
+    result.randomNote = random.describe() + (options.deep ? kDeepNote : QString());
     ws.loadStuData(db);
     ws.loadStuTeshu(db);
+    result.fingerprint = fingerprintOfText(divisionInputText(ws, db, chosenGrades, options.deep));
     Division division(ws, db, random, prompts);
     division.hooks = hooks;
     for (int j = 1; j <= ws.jiMax; ++j) {
@@ -42,8 +47,25 @@ RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chos
                 break;
         }
     }
-    if (options.deep)
+    if (options.deep) {
+        // The division has replaced the hand moves of its grades and cleared their marks; students
+        // moved by hand before the run are no longer held where the hand put them.
+        ws.loadStuTeshu(db);
         for (const int j : result.divided) deepBalance(ws, db, j, random);
+    }
+    for (const int j : result.divided) {
+        std::vector<UnmetPreset> unmet = unmetPresets(ws, db, j);
+        result.unmet.insert(result.unmet.end(), unmet.begin(), unmet.end());
+    }
+
+    QStringList runGrades;
+    for (const int j : result.handed) runGrades << ws.jiName[static_cast<size_t>(j)];
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QList<RunRecord> records;
+    for (const int j : result.divided)
+        records.push_back(RunRecord{ws.jiName[static_cast<size_t>(j)], runGrades, random.seedText(), options.deep,
+                        result.fingerprint, now});
+    saveRunRecords(db, records);
     return result;
 }
 

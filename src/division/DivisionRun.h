@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "division/Division.h"
+#include "division/Fingerprint.h"
+#include "division/PresetCheck.h"
 
 namespace qhfb {
 
@@ -20,7 +22,9 @@ struct RunResult {
     std::vector<int> handed;   // every grade handed to the division
     int lastDivided = 0;       // last grade handed to the division, 0 when none
     bool partial = false;      // some named grade was not chosen
-    QString randomNote;        // the seed or draws file, so that the run can be replayed
+    QString randomNote;        // the seed or draws file (and 深度均衡), so that the run can be replayed
+    QString fingerprint;       // of what the run read (divisionFingerprint), taken before it divided
+    std::vector<UnmetPreset> unmet;  // presets the divided grades could not keep, grade by grade
 };
 
 // Choices of a run beyond the grades.
@@ -31,9 +35,10 @@ struct RunOptions {
     bool deep = false;
 };
 
-// A division run: reloads the students and presets into the working set, then divides every chosen
-// grade in ascending id, each in one transaction. The grades and classes of the working set must be
-// loaded (loadBanData).
+// A division run: reloads the students and presets into the working set, fingerprints what it is
+// about to read, then divides every chosen grade in ascending id, each in one transaction, and keeps
+// the seed, the deep switch and the fingerprint of every divided grade in the task file (RunRecord).
+// The grades and classes of the working set must be loaded (loadBanData).
 RunResult runDivision(WorkingSet& ws, Database& db, const std::vector<int>& chosenGrades,
                       RandomSource& random, Prompts* prompts = nullptr, const DivisionHooks& hooks = {},
                       const RunOptions& options = {});

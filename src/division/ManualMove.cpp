@@ -2,6 +2,7 @@
 
 #include "common/Prompts.h"
 #include "division/BalanceState.h"
+#include "division/MoveJournal.h"
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
 
@@ -121,8 +122,11 @@ bool ManualMove::confirm(Prompts& prompts, int toBan) const {
 bool ManualMove::moveAlone(Prompts& prompts, int toBan) {
     if (!confirm(prompts, toBan)) return false;
     Transaction tx(db_);
+    JournalStep step(db_);
+    step.touch(selStu_);
     setClass(db_, selStu_, toBan);
     markMovedByHand(db_, ws_, selStu_);
+    step.commit();
     tx.commit();
     return true;
 }
@@ -132,21 +136,26 @@ bool ManualMove::exchange(Prompts& prompts, int toBan, int* partner) {
     if (partner) *partner = p;
     if (p < 1 || !confirm(prompts, toBan)) return false;
     Transaction tx(db_);
+    JournalStep step(db_);
+    step.touch(selStu_);
+    step.touch(p);
     setClass(db_, selStu_, toBan);
     setClass(db_, p, fromBan_);
     markMovedByHand(db_, ws_, selStu_);
+    step.commit();
     tx.commit();
     return true;
 }
 
-BatchMove::BatchMove(Database& db, WorkingSet& ws, BalanceState& state, bool swap)
-    : db_(db), ws_(ws), state_(state), swap_(swap) {
+BatchMove::BatchMove(Database& db, WorkingSet& ws, BalanceState& state, bool swap, JournalStep* journal)
+    : db_(db), ws_(ws), state_(state), swap_(swap), journal_(journal) {
     if (swap_) fixMarkedStudents(ws_, state_);
 }
 
 BatchMove::Result BatchMove::moveStudent(int stuId, int toBanId) {
     Result r;
     if (stuId <= 0 || toBanId <= 0) return r;
+    if (journal_) journal_->touch(stuId);
     if (!swap_) {
         r.from = db_.scalarInt(QStringLiteral("select banId from stu where stuId=?"), {stuId});
         Transaction tx(db_);
@@ -168,6 +177,7 @@ BatchMove::Result BatchMove::moveStudent(int stuId, int toBanId) {
             state_.getGP_sim(stuId, r.from, toBanId);
             r.partner = state_.best().stu2;
         }
+        if (journal_) journal_->touch(r.partner);
         setClass(db_, stuId, toBanId);
         if (r.partner > 0) setClass(db_, r.partner, r.from);
     }

@@ -13,8 +13,11 @@ struct WorkingSet;
 // Moving students by hand after a division: alone (单独前往) or one for one (一换一) with the partner
 // the balance measures find best, one at a time or row by row from a list. Every moved student is
 // marked as moved by hand (teshu.changed = 1, stuTeshu = -1), so that it is never offered as a
-// partner again until the next division of its grade; partners are not marked.
+// partner again until the next division of its grade; partners are not marked. A move or swap is one
+// step of the move journal (MoveJournal.h), which can take it back.
 namespace moves {
+
+class JournalStep;
 
 inline const QString kConfirmTitle = QStringLiteral("是否强制调换");
 inline const QString kSafeHint =
@@ -78,7 +81,8 @@ private:
 // set, same-name students.
 class BatchMove {
 public:
-    BatchMove(Database& db, WorkingSet& ws, BalanceState& state, bool swap);
+    // With a journal step, every student a row moves is touched in it before it moves.
+    BatchMove(Database& db, WorkingSet& ws, BalanceState& state, bool swap, JournalStep* journal = nullptr);
 
     struct Result {
         int from = 0;     // the class the student left (0 = none)
@@ -95,6 +99,7 @@ private:
     WorkingSet& ws_;
     BalanceState& state_;
     bool swap_;
+    JournalStep* journal_;
 };
 
 }  // namespace moves

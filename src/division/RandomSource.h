@@ -14,6 +14,8 @@ public:
     virtual int draw(int n) = 0;
     // A line that lets a public division be replayed ("随机种子: N", or the draws file).
     virtual QString describe() const = 0;
+    // The seed as a number a person can type again; empty when the draws have no seed.
+    virtual QString seedText() const { return {}; }
 };
 
 // A generator seeded once per run. The same seed gives the same draws, so a run can be replayed.
@@ -25,6 +27,7 @@ public:
     std::uint64_t seed() const { return seed_; }
     int draw(int n) override;
     QString describe() const override;
+    QString seedText() const override { return QString::number(seed_); }
 
 private:
     std::uint64_t seed_;

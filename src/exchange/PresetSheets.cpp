@@ -7,6 +7,7 @@
 #include "common/TextHelpers.h"
 #include "division/BalanceState.h"
 #include "division/ManualMove.h"
+#include "division/MoveJournal.h"
 #include "division/WorkingSet.h"
 #include "presets/PresetStore.h"
 #include "taskstore/Database.h"
@@ -278,12 +279,16 @@ bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode,
                      const PartnerSearch& partner) {
     if (mode == MoveMode::Cancelled || check.kind != PresetKind::Move || !check.importable) return false;
     Transaction tx(db);
+    // The whole batch is one step of the move journal: one undo takes it back.
+    moves::JournalStep step(db);
     if (mode == MoveMode::MoveOnly) {
         for (const PresetSheetCheck::Row& row : check.rows) {
             if (row.stuId <= 0) continue;
+            step.touch(row.stuId);
             db.exec(QStringLiteral("update stu set banId=? where stuId=?"), {row.classId, row.stuId});
             setTeshuField(db, row.stuId, QStringLiteral("changed"), 1);
         }
+        step.commit();
         tx.commit();
         prompts.message(QStringLiteral("导入完成（只调不换）"));
         return true;
@@ -294,9 +299,10 @@ bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode,
     ws.loadAll(db);
     if (!partner) {
         BalanceState state(ws, db);
-        moves::BatchMove batch(db, ws, state, true);
+        moves::BatchMove batch(db, ws, state, true, &step);
         for (const PresetSheetCheck::Row& row : check.rows)
             if (row.stuId > 0) batch.moveStudent(row.stuId, row.classId);
+        step.commit();
         tx.commit();
         prompts.message(QStringLiteral("导入完成（一换一）"));
         return true;
@@ -314,14 +320,17 @@ bool applyClassMoves(Database& db, const PresetSheetCheck& check, MoveMode mode,
         if (s <= 0) continue;
         int from = db.scalarInt(QStringLiteral("select banId from stu where stuId=?"), {s});
         if (from > 0 && gradeOfClass(from) != gradeOfClass(t)) from = 0;
+        step.touch(s);
         if (from != t) {
             const int p = from > 0 ? partner(s, from, t, notPartner) : 0;
+            step.touch(p);
             db.exec(QStringLiteral("update stu set banId=? where stuId=?"), {t, s});
             if (p > 0) db.exec(QStringLiteral("update stu set banId=? where stuId=?"), {from, p});
         }
         setTeshuField(db, s, QStringLiteral("changed"), 1);
         if (s < int(notPartner.size())) notPartner[s] = 1;
     }
+    step.commit();
     tx.commit();
     prompts.message(QStringLiteral("导入完成（一换一）"));
     return true;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
 #include <vector>
 
 namespace qhfb {
@@ -37,7 +38,8 @@ struct SheetReadResult {
 // Reads the first worksheet of an .xls or .xlsx file (chosen by content, not by extension).
 SheetReadResult readFirstSheet(const QString& path);
 
-// A workbook being written: one worksheet of texts and numbers with coloured ranges.
+// A worksheet being written: texts and numbers with coloured ranges and column widths. Saved alone
+// as a workbook of one sheet, or with others by `saveWorkbook`.
 class WorkbookBuilder {
 public:
     enum class Format { Xls, Xlsx };
@@ -47,6 +49,8 @@ public:
     // Colours the cells of the range (inclusive) with a 0x00BBGGRR colour.
     void setFill(int row1, int col1, int row2, int col2, quint32 colorBgr);
     void setSheetName(const QString& name) { sheetName_ = name; }
+    // Width of a column (from 1) in characters of the default font.
+    void setColumnWidth(int col, double chars) { widths_[col] = chars; }
 
     // Saves as .xls (BIFF8) or .xlsx; false with a Chinese message in `error` on failure.
     bool save(const QString& path, Format format, QString* error = nullptr) const;
@@ -64,21 +68,39 @@ public:
     const std::vector<Cell>& cells() const { return cells_; }
     const std::vector<Fill>& fills() const { return fills_; }
     QString sheetName() const { return sheetName_; }
+    const std::map<int, double>& columnWidths() const { return widths_; }
 
 private:
     std::vector<Cell> cells_;
     std::vector<Fill> fills_;
+    std::map<int, double> widths_;
     QString sheetName_ = QStringLiteral("Sheet1");
 };
+
+// Saves the sheets, in their order, as one workbook. Sheet names are made valid (at most 31
+// characters, none of []:*?/\, no apostrophe at either end) and unique (case-blind) by
+// `workbookSheetNames`.
+bool saveWorkbook(const QString& path, WorkbookBuilder::Format format,
+                  const std::vector<const WorkbookBuilder*>& sheets, QString* error = nullptr);
+// The names the sheets get in the workbook: each name valid for every format, a later name equal
+// to an earlier one (case-blind) followed by " (2)", " (3)"...
+QStringList workbookSheetNames(const QStringList& names);
 
 // A table (titles plus rows) written in one of the export formats.
 enum class TableFormat { Xls, Xlsx, Htm, Rtf };
 struct TableData {
+    // Workbooks only: the sheet's name and a line above the titles (none when empty).
+    QString sheetName;
+    QString caption;
     QStringList titles;
     std::vector<QStringList> rows;
     // Columns whose cells are numbers (written as numbers in workbooks).
     std::vector<bool> numeric;
 };
+// Workbooks get column widths that fit the titles and cells.
 bool writeTable(const QString& path, TableFormat format, const TableData& table, QString* error = nullptr);
+// Several tables as the sheets of one workbook (.xls or .xlsx; other formats fail).
+bool writeWorkbook(const QString& path, TableFormat format, const std::vector<TableData>& tables,
+                   QString* error = nullptr);
 
 }  // namespace qhfb

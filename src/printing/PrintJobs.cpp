@@ -37,9 +37,10 @@ PageSetup statisticsSetup(const QString& leftTitle) {
     return s;
 }
 
-PageSetup summarySetup() {
+PageSetup summarySetup(const QStringList& notes) {
     PageSetup s;
     s.headerCentre = kSummaryPrintTitle + QLatin1Char('\n');
+    s.headerNotes = notes;
     s.headerPixels = 24;  // 18 points
     s.footerCentre.clear();
     s.fitToPageWidth = true;

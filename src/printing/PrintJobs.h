@@ -26,8 +26,9 @@ PageSetup studentListSetup(const QString& nodeText);
 // A statistics table: left header (平均分统计： / 分数层统计：), no centre header, fit to the page
 // width, no colours.
 PageSetup statisticsSetup(const QString& leftTitle);
-// The division summary: centre header "分班情况统计表" and a line break, no footer, no colours.
-PageSetup summarySetup();
+// The division summary: centre header "分班情况统计表" and a line break, no footer, no colours;
+// `notes` (after a run: its seed line and full fingerprint) in small lines under the header.
+PageSetup summarySetup(const QStringList& notes = {});
 
 // Colours of a student row as the student list paints it: deleted students always; preset marks
 // (pre-assigned, excluded, held back, moved by hand, in that precedence) while highlighting is on.

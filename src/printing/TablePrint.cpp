@@ -210,6 +210,7 @@ Pagination paginate(const PrintTable& table, const PageSetup& setup, const QSize
     // Header and footer heights from the pixel sizes alone, the same on every device.
     if (lines > 0)
         p.headerHeight = lines * setup.headerPixels * kLineFactor * toDevice + kHeaderGapMm / 25.4 * dpi;
+    p.headerHeight += setup.headerNotes.size() * setup.notePixels * kLineFactor * toDevice;
     if (!setup.footerCentre.isEmpty())
         p.footerHeight = setup.footerPixels * kLineFactor * toDevice + kHeaderGapMm / 25.4 * dpi;
     const double space = pageSize.height() - p.headerHeight - p.footerHeight - p.titleHeight;
@@ -279,6 +280,15 @@ int render(QPagedPaintDevice& device, const PrintTable& table, const PageSetup& 
         const QStringList centre = headerLines(setup.headerCentre);
         for (qsizetype l = 0; l < centre.size(); ++l)
             painter.drawText(QRectF(0, l * lineHeight, page.width(), lineHeight), Qt::AlignCenter, centre[l]);
+        if (!setup.headerNotes.isEmpty()) {
+            const double noteHeight = setup.notePixels * kLineFactor * toDevice;
+            double noteTop = p.headerHeight - setup.headerNotes.size() * noteHeight;
+            painter.setFont(headerFont(setup.footerFamily, setup.notePixels * toDevice));
+            for (const QString& note : setup.headerNotes) {
+                painter.drawText(QRectF(0, noteTop, page.width(), noteHeight), Qt::AlignCenter, note);
+                noteTop += noteHeight;
+            }
+        }
 
         double y = p.headerHeight;
         painter.setFont(titles);

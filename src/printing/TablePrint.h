@@ -38,6 +38,8 @@ struct PrintTable {
 struct PageSetup {
     QString headerLeft;
     QString headerCentre;  // may hold line breaks
+    QStringList headerNotes;  // small centred lines under the header (a run's seed and fingerprint)
+    int notePixels = 11;
     QString headerFamily = QStringLiteral("黑体");
     int headerPixels = 24;
     QString footerCentre = kPageFooter;  // empty: no footer

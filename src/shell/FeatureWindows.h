@@ -24,6 +24,8 @@ using SaveShot = std::function<bool(QWidget* widget, const QString& name)>;
 bool shootDivisionWindows(MainWindow& w, const SaveShot& save);
 bool shootPresetWindows(MainWindow& w, const SaveShot& save);
 bool shootStatsWindows(MainWindow& w, const SaveShot& save);
+// The first page of the publication list of every grade, as its PDF looks.
+bool shootPublication(MainWindow& w, const SaveShot& save);
 bool shootImportWindows(MainWindow& w, const SaveShot& save);
 
 }  // namespace qhfb

@@ -152,6 +152,8 @@ int saveScreenshots(const QString& folder) {
     };
     tree->selectNode(0);
     ok &= shootDivisionWindows(w, saveShot);
+    // Right after the public run, before the preset windows' shots change the data it read.
+    ok &= shootPublication(w, saveShot);
     ok &= shootPresetWindows(w, saveShot);
     ok &= shootStatsWindows(w, saveShot);
     ok &= shootImportWindows(w, saveShot);

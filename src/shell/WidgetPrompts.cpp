@@ -31,7 +31,8 @@ void WidgetPrompts::message(const QString& title, const QString& text) {
     messageWithIcon(title, text, Icon::Information);
 }
 
-void WidgetPrompts::prepareMessageBox(QMessageBox& box, Icon icon, const QString& title, const QString& text) {
+void WidgetPrompts::prepareMessageBox(QMessageBox& box, Icon icon, const QString& title,
+                                      const QString& text) {
     box.setIcon(boxIcon(icon));
     box.setWindowTitle(title);
     box.setText(text);
@@ -126,11 +127,11 @@ QString WidgetPrompts::proposedPath(const QString& proposed) const {
     return QDir(startFolder()).filePath(info.fileName());
 }
 
-void WidgetPrompts::prepareFileDialog(QFileDialog& dialog, Mode mode, const QString& title, const QString& filter,
-                                      const QString& proposed) const {
+void WidgetPrompts::prepareFileDialog(QFileDialog& dialog, Mode mode, const QString& title,
+                                      const QString& filter, const QString& proposed) const {
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setWindowTitle(title);
-    dialog.setNameFilters(toQtFilter(filter).split(QStringLiteral(";;")));
+    if (!filter.isEmpty()) dialog.setNameFilters(toQtFilter(filter).split(QStringLiteral(";;")));
 #ifndef Q_OS_WIN
     // Qt's own dialog, so that its texts can be Chinese whatever the desktop; Windows' native
     // dialog speaks the system's language already.
@@ -174,6 +175,18 @@ QString WidgetPrompts::saveFileNameAndType(const QString& title, const QString& 
 
 QString WidgetPrompts::openFileName(const QString& title, const QString& filter, const QString& proposed) {
     return runFileDialog(Mode::Open, title, filter, proposed, nullptr);
+}
+
+QString WidgetPrompts::folderName(const QString& title, const QString& proposed) {
+    // The same dialog as the file dialogs, choosing a folder: Chinese texts, starting beside the task.
+    QFileDialog dialog(parent_);
+    prepareFileDialog(dialog, Mode::Open, title, QString(), proposed);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const QString chosen = dialog.selectedFiles().constFirst();
+    lastFolder_ = chosen;
+    return chosen;
 }
 
 }  // namespace qhfb

@@ -29,6 +29,7 @@ public:
     QString openFileName(const QString& title, const QString& filter, const QString& proposed) override;
     QString saveFileNameAndType(const QString& title, const QString& filter, const QString& proposed,
                                 int* filterIndex) override;
+    QString folderName(const QString& title, const QString& proposed) override;
 
     using Prompts::message;
 

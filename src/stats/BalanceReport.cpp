@@ -93,7 +93,14 @@ GradeBalance gradeBalance(Database& db, int jiId, const QString& grade,
                 if (!hi || below(*hi, x)) hi = &x;
                 if (!lo || below(x, *lo)) lo = &x;
             }
-            if (hi) ib.gapHundredths = gapHundredths(*hi, *lo);
+            if (!hi) continue;
+            ib.gapHundredths = gapHundredths(*hi, *lo);
+            qint64 most = 0, least = -1;
+            for (const auto& [ban, m] : means) {
+                most = std::max(most, m[k].count);
+                least = least < 0 ? m[k].count : std::min(least, m[k].count);
+            }
+            ib.scoredGap = static_cast<int>(most - least);
             continue;
         }
         QHash<QString, bool> seen;
@@ -117,7 +124,10 @@ GradeBalance gradeBalance(Database& db, int jiId, const QString& grade,
 QString ItemBalance::text() const {
     if (!score) return QString::number(countGap);
     if (gapHundredths < 0) return QStringLiteral("-");
-    return QStringLiteral("%1.%2").arg(gapHundredths / 100).arg(gapHundredths % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2（有分人数差 %3）")
+        .arg(gapHundredths / 100)
+        .arg(gapHundredths % 100, 2, 10, QLatin1Char('0'))
+        .arg(scoredGap);
 }
 
 std::vector<GradeBalance> balanceReportOf(Database& db, const QList<int>& jiIds) {

@@ -1,6 +1,8 @@
 #include "stats/Export.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "common/Prompts.h"
 #include "division/WorkingSet.h"
@@ -174,6 +176,117 @@ StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer, int onl
     }
     tx.commit();
     return t;
+}
+
+namespace {
+
+// The shown columns of a table in the order given by titles (the others after them), hidden ones
+// dropped.
+StatTable shownColumnsInOrder(const StatTable& t, const QStringList& order) {
+    std::vector<int> cols;
+    for (const QString& title : order) {
+        const int c = t.column(title);
+        if (c >= 0 && !t.isHidden(c) && std::find(cols.begin(), cols.end(), c) == cols.end())
+            cols.push_back(c);
+    }
+    for (int c = 0; c < t.columnCount(); ++c)
+        if (!t.isHidden(c) && std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
+    StatTable out;
+    for (int c : cols) out.addColumn(t.titles[c]);
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QVariantList row;
+        for (int c : cols) row << t.value(r, c);
+        out.rows.push_back(row);
+        out.rowGrade.push_back(r < static_cast<int>(t.rowGrade.size()) ? t.rowGrade[r] : 0);
+    }
+    return out;
+}
+
+// A name every file system takes: no \ / : * ? " < > | or control characters, no dot or space at
+// the end.
+QString safeFileName(const QString& name) {
+    QString n = name;
+    for (QChar& ch : n)
+        if (ch.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(ch)) ch = u'_';
+    while (n.endsWith(u'.') || n.endsWith(u' ')) n.chop(1);
+    return n.trimmed().isEmpty() ? QStringLiteral("班级") : n;
+}
+
+}  // namespace
+
+std::vector<ClassList> classLists(Database& db, int jiid, const QStringList& columnOrder) {
+    std::vector<ClassList> lists;
+    if (!db.hasTable(QStringLiteral("stu"))) return lists;
+    QString sql =
+        QStringLiteral("select ban.banid, ji.jiName, ban.banName from ban join ji on ban.jiid=ji.jiid");
+    QVariantList binds;
+    if (jiid > 0) {
+        sql += QStringLiteral(" where ban.jiid=?");
+        binds << jiid;
+    }
+    sql += QStringLiteral(" order by ban.jiid, ban.banid");
+    for (Query q = db.query(sql, binds); q.next();) {
+        ClassList list;
+        list.banId = q.intValue(0);
+        list.name = q.text(1) + QLatin1Char(' ') + q.text(2);
+        lists.push_back(list);
+    }
+    for (ClassList& list : lists)
+        list.students = shownColumnsInOrder(studentList(db, TreeNode::ofClass(list.banId)), columnOrder);
+    return lists;
+}
+
+TableData classSheet(const ClassList& list) {
+    TableData sheet = toTableData(list.students);
+    sheet.sheetName = list.name;
+    sheet.caption = list.name;
+    return sheet;
+}
+
+bool exportClassWorkbook(const std::vector<ClassList>& lists, const QString& path, TableFormat format,
+                         QString* error) {
+    std::vector<TableData> sheets;
+    for (const ClassList& list : lists) sheets.push_back(classSheet(list));
+    return writeWorkbook(path, format, sheets, error);
+}
+
+QStringList classFileNames(const std::vector<ClassList>& lists, TableFormat format) {
+    const QString ext = format == TableFormat::Xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
+    QStringList names;
+    auto taken = [&names](const QString& n) {
+        for (const QString& o : names)
+            if (o.compare(n, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    for (const ClassList& list : lists) {
+        const QString base = safeFileName(list.name);
+        QString name = base + ext;
+        for (int k = 2; taken(name); ++k) name = base + QStringLiteral(" (%1)").arg(k) + ext;
+        names << name;
+    }
+    return names;
+}
+
+bool exportClassFiles(const std::vector<ClassList>& lists, const QString& dir, TableFormat format,
+                      QStringList* written, QString* error) {
+    const QStringList names = classFileNames(lists, format);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const QString path = QDir(dir).filePath(names[static_cast<qsizetype>(i)]);
+        if (!writeTable(path, format, classSheet(lists[i]), error)) return false;
+        if (written) *written << path;
+    }
+    return true;
+}
+
+int classWorkbookFilterIndex(int filterIndex) {
+    switch (filterIndex) {
+        case 1:
+            return 1;
+        case 2:
+            return 4;
+        default:
+            return 0;
+    }
 }
 
 QString exportExtension(int filterIndex) {

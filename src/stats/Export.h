@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "stats/StatTable.h"
 #include "stats/Statistics.h"
@@ -12,6 +13,7 @@ class Database;
 class Prompts;
 struct WorkingSet;
 enum class TableFormat;
+struct TableData;
 
 // The student list of a tree node as the main window lists it: hidden stuId, banId, state, orderId;
 // 年级 (shown for the whole school), 班级 (shown for the whole school and a grade), 姓名, every item
@@ -34,6 +36,37 @@ StatTable creatPrintTj(Database& db, int jiid = 0);
 // 年级 and the grade filter as in the average table. Built through the scratch table `tmp`, dropped
 // again at once.
 StatTable creatPrintTj2(Database& db, const WorkingSet& ws, Layer layer, int jiid = 0);
+
+// One class's list for the class workbook and the class files.
+struct ClassList {
+    int banId = 0;
+    QString name;        // "初一 1班": the grade's name, a space, the class's name
+    StatTable students;  // the class's students in school as the list shows a class
+};
+// The classes of grade jiid (every grade when 0), grades in id order, then classes in id order.
+// `columnOrder`, the titles in the order the list shows them, rearranges the shown columns; shown
+// columns it does not name follow in their own order.
+std::vector<ClassList> classLists(Database& db, int jiid, const QStringList& columnOrder = {});
+// A class's sheet: named like the class, its name as a title row above the shown columns.
+TableData classSheet(const ClassList& list);
+// Every class as a sheet of one workbook (.xls or .xlsx).
+bool exportClassWorkbook(const std::vector<ClassList>& lists, const QString& path, TableFormat format,
+                         QString* error = nullptr);
+// The file of each class: its name with the extension of the format, characters that file systems
+// refuse replaced by "_", a repeated name (case-blind) numbered " (2)", " (3)"...
+QStringList classFileNames(const std::vector<ClassList>& lists, TableFormat format);
+// Writes each class into its own workbook in folder dir, named by classFileNames; the paths
+// written go to `written`. Stops at the first failure.
+bool exportClassFiles(const std::vector<ClassList>& lists, const QString& dir, TableFormat format,
+                      QStringList* written, QString* error = nullptr);
+
+inline const QString kNoClassesToExport = QStringLiteral("没有可以导出的班级。");
+
+// Save dialog filter of the class workbook: index 1 .xls, 2 .xlsx.
+inline const QString kClassWorkbookFilter =
+    QStringLiteral("Excel 表格 (*.xls)|*.XLS|Excel 2007 表格 (*.xlsx)|*.XLSX");
+// The export filter index (of kExportFilterWithXlsx) of a class workbook filter index; 0 for none.
+int classWorkbookFilterIndex(int filterIndex);
 
 // Save dialog filter of the exports, in the order of the filter indexes 1..3; the variant with
 // .xlsx adds index 4.

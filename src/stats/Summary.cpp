@@ -156,4 +156,28 @@ SummaryResult ReShowBd(Database& db, const SummaryMode& mode) {
     return res;
 }
 
+QStringList runNotes(const QString& seedLine, const QString& fingerprint) {
+    QStringList notes;
+    if (!seedLine.isEmpty()) notes << seedLine;
+    if (!fingerprint.isEmpty()) notes << QStringLiteral("数据指纹：") + fingerprint;
+    return notes;
+}
+
+StatTable withNotes(const StatTable& table, const QStringList& notes) {
+    if (notes.isEmpty() || table.isEmpty()) return table;
+    StatTable t = table;
+    int first = 0;
+    while (first < t.columnCount() - 1 && t.isHidden(first)) ++first;
+    const QVariantList blank(t.columnCount());
+    t.rows.push_back(blank);
+    t.rowGrade.push_back(0);
+    for (const QString& note : notes) {
+        QVariantList row = blank;
+        row[first] = note;
+        t.rows.push_back(row);
+        t.rowGrade.push_back(0);
+    }
+    return t;
+}
+
 }  // namespace qhfb

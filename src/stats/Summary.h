@@ -39,6 +39,13 @@ SummaryResult ReShowBd(Database& db, const SummaryMode& mode);
 // The ticked grades are kept either way, so that the toggle can switch back and forth.
 SummaryMode summaryModeAfterRun(Database& db, const QList<int>& tickedGrades);
 
+// The lines that name the run under its summary: the seed line ("随机种子：12345（深度均衡）") and
+// "数据指纹：" with the full fingerprint; empty parts are left out.
+QStringList runNotes(const QString& seedLine, const QString& fingerprint);
+// The table with the notes under it, after an empty row, each in the first visible column, so that
+// an export carries them into the file.
+StatTable withNotes(const StatTable& table, const QStringList& notes);
+
 // Window captions: after a run "分班完成", otherwise "分班统计".
 inline const QString kSummaryAfterRun = QStringLiteral("分班完成");
 inline const QString kSummaryCaption = QStringLiteral("分班统计");

@@ -1,7 +1,11 @@
 #include "taskstore/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <atomic>
 #include <cmath>
@@ -94,6 +98,11 @@ void Database::open(const QString& path, bool exclusive, bool create) {
         if (exclusive) {
             // Take the lock now and keep it: a second process fails on its first statement.
             execScript(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
+            // SQLite's lock is a POSIX lock, which the process loses as soon as any handle of it on
+            // the file is closed; a BSD lock belongs to this handle alone and stays.
+            lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
+                throw DbError("database is locked", SQLITE_BUSY);
         }
         // Touch the schema so that a file that is not a database fails here, not later.
         scalar(QStringLiteral("select count(*) from sqlite_master"));
@@ -105,6 +114,10 @@ void Database::open(const QString& path, bool exclusive, bool create) {
 }
 
 void Database::close() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);  // ends the whole-file lock
+        lockFd_ = -1;
+    }
     if (!db_) return;
     sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -37,7 +37,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens (creating when `create`) the database at path. With `exclusive`, the connection takes
-    // and keeps an exclusive lock, so a second process cannot read or write the file meanwhile.
+    // and keeps an exclusive lock, so a second process cannot read or write the file meanwhile;
+    // besides SQLite's own lock it holds a whole-file lock of its own, which stays when any other
+    // handle of this process on the file is closed (a file dialog looking at the task file's folder
+    // drops the process's POSIX locks on it).
     void open(const QString& path, bool exclusive, bool create = false);
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -66,6 +69,7 @@ private:
     void registerFunctions();
     sqlite3* db_ = nullptr;
     QString path_;
+    int lockFd_ = -1;  // the whole-file lock of an exclusive connection
     friend class Query;
     friend class Transaction;
 };

@@ -9,6 +9,14 @@ QString tableWidthStatement() {
         "create table tableWidth(id integer primary key autoincrement,colName text(50), colWidth integer)");
 }
 
+QString moveJournalStatement() {
+    return QStringLiteral(
+               "create table if not exists %1(id integer primary key autoincrement, step integer, "
+               "stuId integer, banBefore integer, banAfter integer, markRowBefore integer, "
+               "changedBefore integer, changedAfter integer)")
+        .arg(quoteId(kMoveJournalTable));
+}
+
 QStringList newTaskStatements() {
     const QString w = QString::number(kNameWidth);
     return {
@@ -45,6 +53,7 @@ QString studentTableStatement(const QList<ItemDef>& items) {
 void recreateStudentTable(Database& db, const QList<ItemDef>& items) {
     Transaction tx(db);
     if (db.hasTable(QStringLiteral("stu"))) db.exec(QStringLiteral("drop table stu"));
+    db.exec(QStringLiteral("drop table if exists ") + quoteId(kMoveJournalTable));
     db.exec(QStringLiteral("delete from F"));
     db.exec(QStringLiteral("delete from teshu"));
     db.exec(QStringLiteral("delete from tong"));

@@ -39,8 +39,9 @@ struct CliBalance : ::testing::Test {
     test::CliResult run(const QStringList& args) { return test::runCli(args); }
 };
 
-const QRegularExpression kLine(
-    QStringLiteral("^均衡度 (\\S+): 语文 \\d+\\.\\d\\d  数学 \\d+\\.\\d\\d  性别 \\d+  等级 \\d+$"));
+const QRegularExpression kLine(QStringLiteral(
+    "^均衡度 (\\S+): 语文 \\d+\\.\\d\\d（有分人数差 \\d+）  数学 \\d+\\.\\d\\d（有分人数差 \\d+）  "
+    "性别 \\d+  等级 \\d+$"));
 
 QStringList balanceLines(const QString& out) {
     QStringList lines;
@@ -64,7 +65,9 @@ TEST_F(CliBalance, DivideAndSummaryPrintOneBalanceLinePerGrade) {
     ASSERT_GT(at, 0);
     EXPECT_TRUE(lines[at - 1].trimmed().startsWith(QStringLiteral("3班"))) << lines[at - 1].toStdString();
     // A grade of one class is even by definition.
-    EXPECT_EQ(balance[1], QStringLiteral("均衡度 初二: 语文 0.00  数学 0.00  性别 0  等级 0"));
+    EXPECT_EQ(
+        balance[1],
+        QStringLiteral("均衡度 初二: 语文 0.00（有分人数差 0）  数学 0.00（有分人数差 0）  性别 0  等级 0"));
 
     const test::CliResult s = run({"summary", path});
     ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
@@ -82,5 +85,24 @@ TEST_F(CliBalance, DeepReplaysFromTheSeed) {
     ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
     const test::CliResult b = run({"divide", path, "--seed", "8", "--deep"});
     EXPECT_EQ(a.out, b.out);
+    // The seed alone would replay another division.
+    EXPECT_TRUE(a.out.startsWith(QStringLiteral("随机种子: 8（深度均衡）\n"))) << a.out.toStdString();
     EXPECT_EQ(balanceLines(a.out).size(), 2);
+}
+
+TEST_F(CliBalance, UnmetPresetsFollowTheBalanceLineAndTheRunStillSucceeds) {
+    // Two students pre-assigned to 1班 and kept apart: the division cannot keep both.
+    for (const QStringList& preset : {QStringList{"assign", "--student", "1", "--class", "1"},
+                                      QStringList{"assign", "--student", "2", "--class", "1"},
+                                      QStringList{"apart", "--student", "1", "--student", "2"}}) {
+        const test::CliResult r = run(QStringList{"preset", path} + preset);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    const test::CliResult d = run({"divide", path, "--seed", "4"});
+    EXPECT_EQ(d.exitCode, 0) << d.err.toStdString();
+    const QStringList lines = d.out.split(QLatin1Char('\n'));
+    const int at = static_cast<int>(lines.indexOf(QStringLiteral("未满足 初一: 不同班 生0、生1 同在 1班")));
+    ASSERT_GT(at, 0) << d.out.toStdString();
+    EXPECT_TRUE(lines[at - 1].startsWith(QStringLiteral("均衡度 初一:"))) << lines[at - 1].toStdString();
+    EXPECT_EQ(d.out.count(QStringLiteral("未满足")), 1);
 }

@@ -116,3 +116,31 @@ TEST_F(CliFlow, ReviewMoveAndExportAfterADivision) {
     EXPECT_TRUE(page.contains(QStringLiteral("赵同学0")));
     EXPECT_FALSE(page.contains(QStringLiteral("陈同学59")));  // 初二 is not in the export
 }
+
+TEST_F(CliFlow, MovesAreUndoneLastFirstUntilTheNextDivision) {
+    ASSERT_EQ(run({"divide", task, "--seed", "3"}).exitCode, 0);
+    const QList<int> divided = classes();
+    auto other = [&](int stu) { return divided[stu - 1] == 1 ? 2 : 1; };
+    ASSERT_EQ(run({"move", task, "--student", "1", "--to", QString::number(other(1))}).exitCode, 0);
+    const QList<int> afterFirst = classes();
+    ASSERT_EQ(run({"move", task, "--student", "2", "--to", QString::number(other(2)), "--swap"}).exitCode, 0);
+
+    // Each undo prints what it restores and brings back the classes before its move.
+    test::CliResult undo = run({"move", "--undo", task});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_TRUE(undo.out.startsWith(QStringLiteral("撤销：钱同学1 从 "))) << undo.out.toStdString();
+    EXPECT_TRUE(undo.out.contains(QStringLiteral("；"))) << undo.out.toStdString();  // the partner too
+    EXPECT_EQ(classes(), afterFirst);
+    undo = run({"move", "--undo", task});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_EQ(classes(), divided);
+    undo = run({"move", "--undo", task});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.err.trimmed(), QStringLiteral("没有可以撤销的调班。"));
+
+    // A new division leaves nothing to undo.
+    ASSERT_EQ(run({"move", task, "--student", "1", "--to", QString::number(other(1))}).exitCode, 0);
+    ASSERT_EQ(run({"divide", task, "--seed", "3"}).exitCode, 0);
+    EXPECT_EQ(run({"move", "--undo", task}).exitCode, 1);
+    EXPECT_EQ(run({"move", "--undo"}).exitCode, 2);
+}

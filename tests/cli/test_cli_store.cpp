@@ -46,6 +46,13 @@ TEST(CliStore, NewCreatesAClosedTaskFileAndInfoDescribesIt) {
 TEST(CliStore, SecondProcessCannotOpenATaskFileThatIsOpen) {
     test::TaskFixture task;
     task.addGrade(QStringLiteral("初一"));
+    {
+        // The owner looks at its own file by another handle, as a file dialog listing the task file's
+        // folder does; closing that handle must not unlock the file.
+        QFile peek(task.path());
+        ASSERT_TRUE(peek.open(QIODevice::ReadOnly));
+        peek.read(16);
+    }
 
     const test::CliResult second = test::runCli({QStringLiteral("info"), task.path()});
     EXPECT_NE(second.exitCode, 0);

@@ -9,6 +9,7 @@
 #include "division/DivisionRun.h"
 #include "division/RandomSource.h"
 #include "division/WorkingSet.h"
+#include "stats/BalanceReport.h"
 #include "support/TaskFixture.h"
 
 using namespace qhfb;
@@ -16,29 +17,33 @@ using namespace qhfb;
 namespace {
 
 // A grade 初一 of n students over `classes` classes: two scores around 75 sharing an ability, gender
-// and a four-level item, all drawn from `seed`.
+// and a four-level item, all drawn from `seed`; with `bonusEvery` > 0 also 加分, 5 points that one
+// student in `bonusEvery` has.
 struct Grade {
     test::TaskFixture task;
     std::vector<int> cls, ids;
-    Grade(int n, int classes, unsigned seed) {
+    Grade(int n, int classes, unsigned seed, int bonusEvery = 0) {
         std::mt19937 rng(seed);
         std::normal_distribution<double> ability(75.0, 12.0), noise(0.0, 6.0);
         Transaction tx(task.db());
         const int g = task.addGrade(QStringLiteral("初一"));
         for (int k = 0; k < classes; ++k) cls.push_back(task.addClass(g, QStringLiteral("%1班").arg(k + 1)));
-        task.setItems({{QStringLiteral("语文"), 2, 1},
-                       {QStringLiteral("数学"), 2, 2},
-                       {QStringLiteral("性别"), 1, 3},
-                       {QStringLiteral("等级"), 3, 4}});
+        QList<schema::ItemDef> items{{QStringLiteral("语文"), 2, 1},
+                                     {QStringLiteral("数学"), 2, 2},
+                                     {QStringLiteral("性别"), 1, 3},
+                                     {QStringLiteral("等级"), 3, 4}};
+        if (bonusEvery > 0) items.append({QStringLiteral("加分"), 2, 5});
+        task.setItems(items);
         for (int i = 0; i < n; ++i) {
             const double a = ability(rng);
             auto score = [&] {
                 return std::clamp(static_cast<int>(std::lround((a + noise(rng)) * 10)), 0, 1000);
             };
             const int s1 = score(), s2 = score();
-            ids.push_back(task.addStudent(QStringLiteral("生%1").arg(i), QStringLiteral("初一"),
-                                          {s1, s2, rng() % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-                                           QString(QChar(u'A' + static_cast<int>(rng() % 4)))}));
+            QVariantList values{s1, s2, rng() % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+                                QString(QChar(u'A' + static_cast<int>(rng() % 4)))};
+            if (bonusEvery > 0) values << (i % bonusEvery == 0 ? QVariant(50) : QVariant());
+            ids.push_back(task.addStudent(QStringLiteral("生%1").arg(i), QStringLiteral("初一"), values));
         }
         tx.commit();
     }
@@ -83,7 +88,6 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     g.teshu(s[1], g.cls[2], 0, 0);     // pre-assigned
     g.teshu(s[2], 0, g.cls[1], 0);     // kept out of 2班
     g.teshu(s[3], 0, 0, 1);            // held back
-    g.teshu(s[4], 0, 0, 0, 1);         // moved by hand
     g.teshu(s[5], g.cls[3], 0, 0, 1);  // pre-assigned, then moved by hand
     g.group(1, {s[10], s[11], s[12]}, true);
     g.group(2, {s[20], s[21], s[22]}, false);
@@ -93,9 +97,9 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     g.rename(s[33], QStringLiteral("李娜"));
     g.rename(s[34], QStringLiteral("李娜"));
 
-    // A division clears the hand-move marks of its grade; mark the two again before every run.
+    // A division clears the hand-move marks of its grade; mark it again before every run.
     auto divide = [&](std::uint64_t seed, bool deep) {
-        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId in (?,?)"), {s[4], s[5]});
+        g.task.db().exec(QStringLiteral("update teshu set changed=1 where stuId=?"), {s[5]});
         return g.divide(seed, deep);
     };
     for (const std::uint64_t seed : {1u, 2u, 3u}) {
@@ -104,7 +108,7 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
         EXPECT_EQ(divide(seed, true), deep) << "a seed replays the deeper balancing";
         EXPECT_EQ(sizesOf(deep), sizesOf(plain));
         EXPECT_NE(deep, plain) << "the search found nothing to improve";
-        for (const int fixed : {s[0], s[1], s[2], s[3], s[4], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
+        for (const int fixed : {s[0], s[1], s[2], s[3], s[5], s[10], s[11], s[12], s[20], s[21], s[22]})
             EXPECT_EQ(deep.at(fixed), plain.at(fixed)) << "student " << fixed << ", seed " << seed;
         EXPECT_EQ(deep.at(s[0]), g.cls[0]);
         EXPECT_EQ(deep.at(s[3]), 0);
@@ -113,6 +117,36 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
         EXPECT_EQ((std::set<int>{deep.at(s[20]), deep.at(s[21]), deep.at(s[22])}).size(), 3u);
         EXPECT_NE(deep.at(s[30]), deep.at(s[31]));
         EXPECT_EQ((std::set<int>{deep.at(s[32]), deep.at(s[33]), deep.at(s[34])}).size(), 3u);
+    }
+}
+
+TEST(DeepBalance, EvensOutEveryCountFirstThenTheAverages) {
+    // 16 of 240 students have 加分: their count per class is balanced like a value's, two in every
+    // class, so that the report's 0.00 for 加分 speaks for every class.
+    Grade g(240, 8, 21, 15);
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        g.divide(seed, true);
+        const GradeBalance b = balanceReport(g.task.db()).front();
+        for (const ItemBalance& it : b.items) {
+            EXPECT_LE(it.score ? it.scoredGap : it.countGap, 1) << it.name.toStdString() << ", seed " << seed;
+            if (it.score) {
+                EXPECT_LE(it.gapHundredths, 5) << it.name.toStdString() << ", seed " << seed;
+            }
+        }
+        EXPECT_TRUE(formatBalanceLine(b).contains(QStringLiteral("加分 0.00（有分人数差 0）")))
+            << formatBalanceLine(b).toStdString();
+    }
+}
+
+TEST(DeepBalance, HandMovesTheDivisionReplacedHoldNobody) {
+    // The run divides the hand-moved students afresh and clears their marks, so the marks it found
+    // may not steer its deeper balancing: the same data and seed give the same classes with or
+    // without earlier hand moves, which a replay of a public division relies on.
+    Grade marked(160, 4, 11), plain(160, 4, 11);
+    for (size_t k = 0; k < marked.ids.size(); k += 7) marked.teshu(marked.ids[k], 0, 0, 0, 1);
+    for (const std::uint64_t seed : {1u, 2u}) {
+        marked.task.db().exec(QStringLiteral("update teshu set changed=1"));
+        EXPECT_EQ(marked.divide(seed, true), plain.divide(seed, true)) << seed;
     }
 }
 

@@ -1,12 +1,16 @@
 // Manual moves: the preset warning, moving alone, exchanging with the best partner, the hand-move
-// mark and the rules of a batch of moves.
+// mark, the rules of a batch of moves, and taking moves back from the move journal.
 #include <gtest/gtest.h>
 
 #include "common/ScriptedPrompts.h"
 #include "division/BalanceState.h"
+#include "division/DivisionRun.h"
 #include "division/ManualMove.h"
+#include "division/MoveJournal.h"
+#include "division/RandomSource.h"
 #include "division/WorkingSet.h"
 #include "support/TaskFixture.h"
+#include "taskstore/Schema.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
@@ -222,4 +226,155 @@ TEST(Moves, BatchMoveOnlyMarksWithoutPartners) {
     EXPECT_EQ(f.classOf(d), f.c2);
     EXPECT_EQ(f.changed(a), 1);
     EXPECT_EQ(f.changed(d), 0);
+}
+
+namespace {
+
+// Every student's class and every preset row as stored, NULL told apart from 0.
+QString snapshot(Database& db) {
+    QStringList out;
+    for (Query q = db.query(QStringLiteral("select stuId, quote(banId) from stu order by stuId")); q.next();)
+        out << q.text(0) + u':' + q.text(1);
+    for (Query q = db.query(QStringLiteral("select stuId, quote(yufen), quote(bufen), quote(nopai), "
+                                           "quote(changed) from teshu order by rowid"));
+         q.next();)
+        out << QStringLiteral("teshu %1 %2 %3 %4 %5")
+                   .arg(q.text(0), q.text(1), q.text(2), q.text(3), q.text(4));
+    return out.join(u' ');
+}
+
+// One opening of the move window for the student, as the main window makes it.
+struct Opening {
+    WorkingSet ws;
+    std::unique_ptr<BalanceState> state;
+    std::unique_ptr<moves::ManualMove> move;
+    Opening(MoveFixture& f, int stuId) {
+        ws.loadAll(f.db());
+        state = std::make_unique<BalanceState>(ws, f.db());
+        move = std::make_unique<moves::ManualMove>(f.db(), ws, *state, stuId, f.classOf(stuId));
+    }
+};
+
+// Undoes the last step with OK; the texts it showed.
+QStringList undo(MoveFixture& f) {
+    ScriptedPrompts p;
+    moves::undoLastStep(f.db(), p);
+    return p.shown;
+}
+
+}  // namespace
+
+TEST(MoveJournal, UndoesSwapsAndMovesLastFirstExactly) {
+    MoveFixture f;
+    const int a = f.student(QStringLiteral("张三"), 900, f.c1);
+    const int b = f.student(QStringLiteral("李四"), 800, f.c3);  // the only partner in 3班
+    const int c = f.student(QStringLiteral("王五"), 700, 0);
+    const int d = f.student(QStringLiteral("赵六"), 600, f.c2);
+    f.db().exec(QStringLiteral("update stu set banId=NULL where stuId=?"), {c});  // NULL comes back as NULL
+    f.db().exec(QStringLiteral("insert into teshu(stuId,yufen) values(?,?)"), {d, f.c2});  // changed NULL
+    ScriptedPrompts ok;
+    ok.answers = {Prompts::Answer::Ok};
+    std::vector<QString> states{snapshot(f.db())};
+
+    int partner = 0;
+    ASSERT_TRUE(Opening(f, a).move->exchange(ok, f.c3, &partner));
+    ASSERT_EQ(partner, b);
+    EXPECT_EQ(moves::undoPreview(f.db()), QStringLiteral("撤销：张三 从 3班 回到 1班；李四 从 1班 回到 3班"));
+    states.push_back(snapshot(f.db()));
+    ASSERT_TRUE(Opening(f, c).move->moveAlone(ok, f.c2));
+    EXPECT_EQ(moves::undoPreview(f.db()), QStringLiteral("撤销：王五 从 2班 回到 未分班"));
+    states.push_back(snapshot(f.db()));
+    ok.answers = {Prompts::Answer::Ok};  // 赵六 is pre-assigned to 2班: the move asks
+    ASSERT_TRUE(Opening(f, d).move->moveAlone(ok, f.c1));
+    EXPECT_EQ(moves::undoPreview(f.db()), QStringLiteral("撤销：赵六 从 1班 回到 2班"));
+
+    // Cancelling the question changes nothing.
+    ScriptedPrompts cancel;
+    cancel.answers = {Prompts::Answer::Cancel};
+    const QString moved = snapshot(f.db());
+    EXPECT_TRUE(moves::undoLastStep(f.db(), cancel).isEmpty());
+    EXPECT_EQ(cancel.shown, QStringList{QStringLiteral("撤销：赵六 从 1班 回到 2班")});
+    EXPECT_EQ(snapshot(f.db()), moved);
+
+    // Three undos, last first, each back to the state before its move, marks included.
+    while (states.size() > 0) {
+        const QString preview = moves::undoPreview(f.db());
+        EXPECT_EQ(undo(f), QStringList{preview});
+        EXPECT_EQ(snapshot(f.db()), states.back()) << states.size();
+        states.pop_back();
+    }
+    EXPECT_EQ(undo(f), QStringList{moves::kNothingToUndo});
+    EXPECT_EQ(f.changed(a), 0);
+    EXPECT_EQ(f.db().scalarInt(QStringLiteral("select count(*) from teshu where stuId=?"), {a}), 0);
+}
+
+TEST(MoveJournal, SurvivesCloseCompactionAndReopen) {
+    MoveFixture f;
+    const int a = f.student(QStringLiteral("张三"), 900, f.c1);
+    ScriptedPrompts p;
+    ASSERT_TRUE(Opening(f, a).move->moveAlone(p, f.c2));
+    f.store().closeData();
+    ASSERT_TRUE(taskfile::markOpen(f.path()));
+    ASSERT_TRUE(taskfile::compactTaskFile(f.path(), f.dir()));
+    f.reopen();
+    EXPECT_TRUE(f.store().hasStudentTable());
+    EXPECT_EQ(moves::undoPreview(f.db()), QStringLiteral("撤销：张三 从 2班 回到 1班"));
+    EXPECT_EQ(undo(f).size(), 1);
+    EXPECT_EQ(f.classOf(a), f.c1);
+    EXPECT_EQ(f.changed(a), 0);
+}
+
+TEST(MoveJournal, DividingAGradeForgetsItsStepsOnly) {
+    MoveFixture f;
+    const int other = f.addGrade(QStringLiteral("初二"));
+    const int o1 = f.addClass(other, QStringLiteral("1班"));
+    const int o2 = f.addClass(other, QStringLiteral("2班"));
+    const int x =
+        f.addStudent(QStringLiteral("钱七"), QStringLiteral("初二"), {QStringLiteral("女"), 500}, o1);
+    std::vector<int> firstGrade;
+    for (int i = 0; i < 6; ++i)
+        firstGrade.push_back(f.student(QStringLiteral("学生%1").arg(i), 600 + i * 10, f.c1));
+    ScriptedPrompts p;
+    ASSERT_TRUE(Opening(f, x).move->moveAlone(p, o2));
+    ASSERT_TRUE(Opening(f, firstGrade[0]).move->moveAlone(p, f.c2));
+
+    WorkingSet ws;
+    ws.loadAll(f.db());
+    SeededRandom random(4);
+    ASSERT_EQ(runDivision(ws, f.db(), {f.grade}, random).divided, std::vector<int>{f.grade});
+    EXPECT_EQ(moves::undoPreview(f.db()), QStringLiteral("撤销：钱七 从 2班 回到 1班"));
+    EXPECT_EQ(undo(f).size(), 1);
+    EXPECT_EQ(f.classOf(x), o1);
+    const QString divided = snapshot(f.db());
+    EXPECT_EQ(undo(f), QStringList{moves::kNothingToUndo});
+    EXPECT_EQ(snapshot(f.db()), divided);
+}
+
+TEST(MoveJournal, AClassChangedSinceRefusesAndClearsTheJournal) {
+    MoveFixture f;
+    const int a = f.student(QStringLiteral("张三"), 900, f.c1);
+    const int b = f.student(QStringLiteral("李四"), 800, f.c1);
+    ScriptedPrompts p;
+    ASSERT_TRUE(Opening(f, a).move->moveAlone(p, f.c2));
+    ASSERT_TRUE(Opening(f, b).move->moveAlone(p, f.c2));
+    // A batch modification put 李四 into 3班 meanwhile.
+    f.db().exec(QStringLiteral("update stu set banId=? where stuId=?"), {f.c3, b});
+    EXPECT_EQ(undo(f),
+              QStringList{QStringLiteral("无法撤销：调班之后李四的班级又有了改动，调班记录已清除。")});
+    EXPECT_EQ(f.classOf(a), f.c2);
+    EXPECT_EQ(f.classOf(b), f.c3);
+    EXPECT_EQ(undo(f), QStringList{moves::kNothingToUndo});
+
+    // A class to go back to that was deleted since refuses alike.
+    const int c4 = f.addClass(f.grade, QStringLiteral("4班"));
+    const int c = f.student(QStringLiteral("王五"), 700, c4);
+    ASSERT_TRUE(Opening(f, c).move->moveAlone(p, f.c1));
+    f.db().exec(QStringLiteral("delete from ban where banid=?"), {c4});
+    EXPECT_EQ(undo(f).value(0).left(4), QStringLiteral("无法撤销"));
+    EXPECT_EQ(f.classOf(c), f.c1);
+
+    // A complete student re-import drops the journal: its student ids are given out again.
+    ASSERT_TRUE(Opening(f, a).move->moveAlone(p, f.c3));
+    schema::recreateStudentTable(f.db(), {{"性别", 1, 1}});
+    EXPECT_FALSE(f.db().hasTable(schema::kMoveJournalTable));
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "common/ScriptedPrompts.h"
+#include "division/MoveJournal.h"
 #include "exchange/PresetSheets.h"
 #include "exchange/Workbook.h"
 #include "support/SheetTestSupport.h"
@@ -192,6 +193,12 @@ TEST(PresetSheets, ClassMovesRowByRow) {
         EXPECT_EQ(task.classes(), S("2,1,2,1,2,3,3,1"));
         EXPECT_EQ(task.teshu(), S("3:-:-:-:1 1:-:-:-:1 2:-:-:-:1"));
         EXPECT_EQ(prompts.shown, QStringList{S("导入完成（只调不换）")});
+        // The whole batch is one step of the move journal.
+        EXPECT_EQ(moves::undoPreview(task.db()),
+                  S("撤销：王五 从 2班 回到 未分班；张三 从 2班 回到 1班；李四 从 1班 回到 2班"));
+        EXPECT_EQ(moves::undoLastStep(task.db(), prompts).size(), 3);
+        EXPECT_EQ(task.classes(), S("1,2,0,1,2,3,3,1"));
+        EXPECT_EQ(task.teshu(), S(""));
     }
     Task task;
     task.db().exec(S("insert into teshu(stuId,nopai) values(4,1)"));  // a preset: never a partner
@@ -211,6 +218,10 @@ TEST(PresetSheets, ClassMovesRowByRow) {
     EXPECT_EQ(task.classes(), S("2,1,2,1,1,3,3,1"));
     EXPECT_EQ(task.teshu(), S("4:-:-:1:- 3:-:-:-:1 1:-:-:-:1 2:-:-:-:1"));
     EXPECT_EQ(prompts.shown, QStringList{S("导入完成（一换一）")});
+    // One undo takes the batch back, partners included.
+    EXPECT_EQ(moves::undoLastStep(task.db(), prompts).size(), 4);
+    EXPECT_EQ(task.classes(), S("1,2,0,1,2,3,3,1"));
+    EXPECT_EQ(task.teshu(), S("4:-:-:1:-"));
 }
 
 TEST(PresetSheets, OneForOneTakesTheEnginesPartner) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -78,11 +79,51 @@ QByteArray readWithSheetJs(const QString& path) {
     return run.exitCode == 0 ? run.out : QByteArray("error: ") + run.err;
 }
 
+QJsonArray readBookWithSheetJs(const QString& path) {
+    const ToolRun run = runTool(QStringLiteral("node"), {toolPath("read_book.js"), path});
+    return QJsonDocument::fromJson(run.out).array();
+}
+
+namespace {
+// LibreOffice's own profile folder for one run, so that parallel runs never share it.
+QString freshProfile() {
+    return QDir::tempPath() + QStringLiteral("/lo-qhfb-") +
+           QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+}  // namespace
+
+std::vector<std::map<QString, QString>> readSheetsWithLibreOffice(const QStringList& paths,
+                                                                  const QString& outDir) {
+    const QString profile = freshProfile();
+    // The last field of the CSV filter options, -1, writes every sheet as "<base>-<sheet>.csv".
+    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + profile,
+                        QStringLiteral("--headless"),
+                        QStringLiteral("--convert-to"),
+                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
+                                       "false,-1"),
+                        QStringLiteral("--outdir"),
+                        outDir};
+    args << paths;
+    runTool(QStringLiteral("soffice"), args, {}, 300000);
+    QDir(profile).removeRecursively();
+    std::vector<std::map<QString, QString>> books;
+    for (const QString& path : paths) {
+        const QString prefix = QFileInfo(path).completeBaseName() + u'-';
+        std::map<QString, QString> sheets;
+        for (const QFileInfo& csv :
+             QDir(outDir).entryInfoList({prefix + QStringLiteral("*.csv")}, QDir::Files)) {
+            QFile f(csv.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                sheets[csv.completeBaseName().mid(prefix.size())] = QString::fromUtf8(f.readAll());
+        }
+        books.push_back(sheets);
+    }
+    return books;
+}
+
 QString convertWithLibreOffice(const QString& path, const QString& filter, const QString& outDir,
                                const QString& inFilter) {
-    // A profile of its own, so that parallel runs never share LibreOffice's user folder.
-    const QString profile =
-        QDir::tempPath() + QStringLiteral("/lo-qhfb-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString profile = freshProfile();
     QStringList args = {QStringLiteral("-env:UserInstallation=file://") + profile,
                         QStringLiteral("--headless")};
     if (!inFilter.isEmpty()) args << QStringLiteral("--infilter=") + inFilter;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,13 @@ QString libreOfficeUnavailable();
 
 // The first sheet of `path` as read by the npm package `xlsx`: rows of [row, col, type, value, (fill)].
 QByteArray readWithSheetJs(const QString& path);
+// Every sheet of `path` as read by the npm package `xlsx`, in workbook order: objects with "name",
+// "cells" ([row, col, text]) and "widths" (characters per column, null where none is set).
+QJsonArray readBookWithSheetJs(const QString& path);
+// Every sheet of each file, converted by one LibreOffice run to UTF-8 CSV: for each path its CSV
+// texts by sheet name (the files' base names must differ).
+std::vector<std::map<QString, QString>> readSheetsWithLibreOffice(const QStringList& paths,
+                                                                  const QString& outDir);
 // The first sheet of `path` converted by LibreOffice to UTF-8 CSV (empty on failure).
 QString readWithLibreOffice(const QString& path, const QString& workDir);
 // Converts `path` with LibreOffice to `filter` (e.g. xls:"MS Excel 97") in `outDir`; the new file's path.

@@ -218,3 +218,81 @@ TEST(WorkbookWrite, ManyColoursShareThePalette) {
         }
     }
 }
+
+TEST(WorkbookWrite, SheetNamesAreMadeValidAndUnique) {
+    const QString thirtyOne = QString(31, u'长');
+    struct Case {
+        QStringList names, expected;
+    };
+    const Case cases[] = {
+        {{"初一 1班", "初一 2班"}, {"初一 1班", "初一 2班"}},
+        {{"a[1]:b*c?d/e\\f", "'引号'"}, {"a_1__b_c_d_e_f", "引号"}},
+        {{"初一 1班", "初一 1班", "初一 1班"}, {"初一 1班", "初一 1班 (2)", "初一 1班 (3)"}},
+        {{"Class", "CLASS"}, {"Class", "CLASS (2)"}},  // Excel compares names case-blind
+        {{thirtyOne + "尾", thirtyOne}, {thirtyOne, thirtyOne.left(27) + " (2)"}},
+        {{QString(30, u'x') + "😀"}, {QString(30, u'x')}},  // a surrogate pair is never cut in two
+        {{"", "'"}, {"Sheet1", "Sheet1 (2)"}},
+        {{"history"}, {"history_"}},  // a name Excel keeps for itself
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(workbookSheetNames(c.names), c.expected) << c.names.join('|').toStdString();
+}
+
+TEST(WorkbookWrite, SeveralSheetsReadBackInOrderWithTheirWidths) {
+    // Three sheets: two with the same name, one coloured, one empty; texts shared between sheets.
+    std::vector<WorkbookBuilder> books(3);
+    books[0].setSheetName(QStringLiteral("初一 1班"));
+    books[0].setText(1, 1, QStringLiteral("姓名"));
+    books[0].setText(1, 2, QStringLiteral("语文"));
+    books[0].setText(2, 1, QStringLiteral("张三"));
+    books[0].setNumber(2, 2, 97.5);
+    books[0].setColumnWidth(1, 12);
+    books[0].setColumnWidth(2, 6);
+    books[1].setSheetName(QStringLiteral("初一 1班"));
+    books[1].setText(1, 1, QStringLiteral("姓名"));
+    books[1].setText(2, 1, QStringLiteral("李四"));
+    books[1].setFill(2, 1, 2, 1, kPink);
+    books[1].setColumnWidth(1, 20);
+    books[2].setSheetName(QStringLiteral("空"));
+    std::vector<const WorkbookBuilder*> sheets;
+    for (const WorkbookBuilder& b : books) sheets.push_back(&b);
+
+    test::TempDir dir;
+    QStringList paths;
+    for (Format f : {Format::Xls, Format::Xlsx}) {
+        const QString path = dir.path(f == Format::Xls ? "several.xls" : "several2.xlsx");
+        QString error;
+        ASSERT_TRUE(saveWorkbook(path, f, sheets, &error)) << error.toStdString();
+        const SheetReadResult first = readFirstSheet(path);
+        ASSERT_TRUE(first.ok) << first.error.toStdString();
+        EXPECT_EQ(first.sheet.text(2, 1), u"张三");
+        paths << path;
+    }
+    if (const QString why = skipReason(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QJsonArray book = test::readBookWithSheetJs(path);
+        ASSERT_EQ(book.size(), 3);
+        EXPECT_EQ(book[0]["name"].toString(), u"初一 1班");
+        EXPECT_EQ(book[1]["name"].toString(), u"初一 1班 (2)");
+        EXPECT_EQ(book[2]["name"].toString(), u"空");
+        EXPECT_EQ(QJsonDocument(book[0]["cells"].toArray()).toJson(QJsonDocument::Compact),
+                  QStringLiteral("[[1,1,\"姓名\"],[1,2,\"语文\"],[2,1,\"张三\"],[2,2,\"97.5\"]]").toUtf8());
+        EXPECT_EQ(QJsonDocument(book[1]["cells"].toArray()).toJson(QJsonDocument::Compact),
+                  QStringLiteral("[[1,1,\"姓名\"],[2,1,\"李四\"]]").toUtf8());
+        EXPECT_TRUE(book[2]["cells"].toArray().isEmpty());
+        const QJsonArray widths0 = book[0]["widths"].toArray(), widths1 = book[1]["widths"].toArray();
+        ASSERT_GE(widths0.size(), 2);
+        ASSERT_GE(widths1.size(), 1);
+        EXPECT_NEAR(widths0[0].toDouble(), 12, 1);
+        EXPECT_NEAR(widths0[1].toDouble(), 6, 1);
+        EXPECT_NEAR(widths1[0].toDouble(), 20, 1);
+    }
+    const auto sheetsRead = test::readSheetsWithLibreOffice(paths, dir.root());
+    for (const auto& read : sheetsRead) {
+        ASSERT_EQ(read.size(), 3u);
+        EXPECT_EQ(read.at(QStringLiteral("初一 1班")).trimmed(), QStringLiteral("姓名,语文\n张三,97.5"));
+        EXPECT_EQ(read.at(QStringLiteral("初一 1班 (2)")).trimmed(), QStringLiteral("姓名\n李四"));
+        EXPECT_TRUE(read.at(QStringLiteral("空")).trimmed().isEmpty());
+    }
+}

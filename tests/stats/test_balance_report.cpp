@@ -41,11 +41,14 @@ TEST_F(BalanceReportTest, FiguresOfAHandMadeGrade) {
     ASSERT_EQ(r.size(), 2u);  // 初三 has nobody in a class
     // 语文: 1班 (90.1+90.0+85.5)/3 = 88.5333 ('' is no score), 2班 70.25: gap 18.2833.
     // 数学: nobody has a score. 性别: 男 2 and 1, 女 2 and 1 (the empty 3班 takes no part).
-    // 特长: 美术 2 in 1班 and missing from 2班; 音乐 1 and 1.
-    EXPECT_EQ(formatBalanceLine(r[0]), QStringLiteral("均衡度 初一: 性别 1  语文 18.28  数学 -  特长 2"));
+    // 特长: 美术 2 in 1班 and missing from 2班; 音乐 1 and 1. 语文 scores: 3 in 1班, 2 in 2班.
+    EXPECT_EQ(formatBalanceLine(r[0]),
+              QStringLiteral("均衡度 初一: 性别 1  语文 18.28（有分人数差 1）  数学 -  特长 2"));
     EXPECT_EQ(r[0].classes, 2);
     EXPECT_EQ(r[0].items[1].gapHundredths, 1828);
-    EXPECT_EQ(formatBalanceLine(r[1]), QStringLiteral("均衡度 初二: 性别 0  语文 0.00  数学 0.00  特长 0"));
+    EXPECT_EQ(
+        formatBalanceLine(r[1]),
+        QStringLiteral("均衡度 初二: 性别 0  语文 0.00（有分人数差 0）  数学 0.00（有分人数差 0）  特长 0"));
 }
 
 TEST_F(BalanceReportTest, ChosenGradesInTheOrderGiven) {
@@ -75,6 +78,8 @@ TEST_F(BalanceReportTest, GapsRoundHalfUpExactly) {
         for (int v : c.two) t.add("乙", "初一", "男", v, QVariant(), 0, "", t.b2);
         const std::vector<GradeBalance> r = balanceReport(t.db());
         ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].items[1].text(), c.gap) << c.one.size() << " / " << c.two.size();
+        EXPECT_EQ(r[0].items[1].gapHundredths, QString(c.gap).remove(QLatin1Char('.')).toInt())
+            << c.one.size() << " / " << c.two.size();
+        EXPECT_EQ(r[0].items[1].scoredGap, std::abs(c.one.size() - c.two.size()));
     }
 }

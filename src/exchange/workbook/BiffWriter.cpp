@@ -1,9 +1,11 @@
-// Our own writer of Excel 97-2003 workbook streams (BIFF8): one worksheet of shared-string texts and
-// numbers, coloured cells through solid-fill XF records and a palette of our own.
+// Our own writer of Excel 97-2003 workbook streams (BIFF8): worksheets of shared-string texts and
+// numbers with column widths, coloured cells through solid-fill XF records and a palette of our own.
 
 #include <QHash>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
+#include <map>
 #include <vector>
 
 #include "exchange/workbook/WorkbookInternal.h"
@@ -172,10 +174,9 @@ quint32 colourDistance(quint32 a, quint32 b) {
 
 }  // namespace
 
-bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* error) {
-    bool fits = true;
-    const auto cells = layOut(book, kBiffRows, kBiffCols, &fits);
-    if (!fits) {
+bool buildBiff8Stream(const SheetList& book, QByteArray* stream, QString* error) {
+    std::vector<LaidSheet> sheets;
+    if (!layOutSheets(book, kBiffRows, kBiffCols, &sheets)) {
         *error = kSaveError;
         return false;
     }
@@ -188,42 +189,43 @@ bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* 
     std::vector<quint8> fillXfPalette;   // palette index of each fill XF, in order
     QHash<quint8, quint16> xfOfPalette;  // palette index -> XF index
     QHash<quint32, quint16> xfOfColour;  // 0x00BBGGRR -> XF index
-    for (const auto& [at, laid] : cells) {
-        if (!laid.filled || xfOfColour.contains(laid.colorBgr)) continue;
-        const quint32 bgr = laid.colorBgr;
-        const quint32 rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-        quint8 index = 0;
-        if (paletteOf.contains(rgb)) {
-            index = paletteOf.value(rgb);
-        } else if (nextSlot >= 2) {
-            palette[size_t(nextSlot)] = rgb;
-            index = quint8(kFirstPaletteIndex + nextSlot--);
-            paletteOf.insert(rgb, index);
-        } else {
-            int best = 0;
-            for (int i = 1; i < 56; ++i)
-                if (colourDistance(palette[size_t(i)], rgb) < colourDistance(palette[size_t(best)], rgb))
-                    best = i;
-            index = quint8(kFirstPaletteIndex + best);
-        }
-        if (!xfOfPalette.contains(index)) {
-            xfOfPalette.insert(index, quint16(kStyleXfs + 1 + fillXfPalette.size()));
-            fillXfPalette.push_back(index);
-        }
-        xfOfColour.insert(bgr, xfOfPalette.value(index));
-    }
-
-    // Texts go to the shared string table, each distinct text once.
+    // Texts go to the shared string table of the workbook, each distinct text once.
     QStringList strings;
     QHash<QString, quint32> stringIndex;
     quint32 stringUses = 0;
-    for (const auto& [at, laid] : cells) {
-        if (!laid.cell || laid.cell->isNumber || laid.cell->text.isEmpty()) continue;
-        const QString text = laid.cell->text.left(kMaxStringChars);
-        ++stringUses;
-        if (!stringIndex.contains(text)) {
-            stringIndex.insert(text, quint32(strings.size()));
-            strings.append(text);
+    for (const LaidSheet& cells : sheets) {
+        for (const auto& [at, laid] : cells) {
+            if (!laid.filled || xfOfColour.contains(laid.colorBgr)) continue;
+            const quint32 bgr = laid.colorBgr;
+            const quint32 rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+            quint8 index = 0;
+            if (paletteOf.contains(rgb)) {
+                index = paletteOf.value(rgb);
+            } else if (nextSlot >= 2) {
+                palette[size_t(nextSlot)] = rgb;
+                index = quint8(kFirstPaletteIndex + nextSlot--);
+                paletteOf.insert(rgb, index);
+            } else {
+                int best = 0;
+                for (int i = 1; i < 56; ++i)
+                    if (colourDistance(palette[size_t(i)], rgb) < colourDistance(palette[size_t(best)], rgb))
+                        best = i;
+                index = quint8(kFirstPaletteIndex + best);
+            }
+            if (!xfOfPalette.contains(index)) {
+                xfOfPalette.insert(index, quint16(kStyleXfs + 1 + fillXfPalette.size()));
+                fillXfPalette.push_back(index);
+            }
+            xfOfColour.insert(bgr, xfOfPalette.value(index));
+        }
+        for (const auto& [at, laid] : cells) {
+            if (!laid.cell || laid.cell->isNumber || laid.cell->text.isEmpty()) continue;
+            const QString text = laid.cell->text.left(kMaxStringChars);
+            ++stringUses;
+            if (!stringIndex.contains(text)) {
+                stringIndex.insert(text, quint32(strings.size()));
+                strings.append(text);
+            }
         }
     }
 
@@ -242,9 +244,9 @@ bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* 
         b.u16(0x4000);
         b.u16(0x2000);
         b.u16(0x0038);
+        b.u16(0);  // the first sheet is active
         b.u16(0);
-        b.u16(0);
-        b.u16(1);
+        b.u16(1);  // and the only one selected
         b.u16(0x0258);
         record(globals, 0x003D, b.data());
     }
@@ -270,72 +272,89 @@ bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* 
         }
         record(globals, 0x0092, b.data());
     }
-    const qsizetype boundsheetAt = globals.size() + 4;
-    {
+    std::vector<qsizetype> boundsheetAt;  // where each sheet's offset is patched in
+    for (const QString& name : book.names) {
+        boundsheetAt.push_back(globals.size() + 4);
         Bytes b;
         b.u32(0);  // patched below: where the sheet's BOF starts
         b.u8(0);
         b.u8(0);
-        shortString(b, safeSheetName(book.sheetName()));
+        shortString(b, name);
         record(globals, 0x0085, b.data());
     }
     if (!strings.isEmpty()) sharedStrings(globals, strings, stringUses);
     record(globals, 0x000A, {});
-    qToLittleEndian(quint32(globals.size()), globals.data() + boundsheetAt);
 
-    // The worksheet.
-    QByteArray sheet;
-    record(sheet, 0x0809, bof(0x0010));
-    {
-        int firstRow = 0, lastRow = -1, firstCol = kBiffCols, lastCol = -1;
-        if (!cells.empty()) {
-            firstRow = cells.begin()->first.first - 1;
-            lastRow = cells.rbegin()->first.first - 1;
+    // The worksheets, one substream each after the globals.
+    QByteArray all = globals;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const LaidSheet& cells = sheets[i];
+        qToLittleEndian(quint32(all.size()), all.data() + boundsheetAt[i]);
+        QByteArray sheet;
+        record(sheet, 0x0809, bof(0x0010));
+        for (const auto& [col, chars] : book.sheets[i]->columnWidths()) {
+            if (col < 1 || col > kBiffCols) continue;
+            Bytes b;
+            b.u16(quint16(col - 1));
+            b.u16(quint16(col - 1));
+            b.u16(quint16(std::clamp(chars, 0.0, kMaxColumnChars) * 256));
+            b.u16(kDefaultCellXf);
+            b.u16(0x0002);  // a width set by hand, not the default
+            b.u16(0);
+            record(sheet, 0x007D, b.data());
+        }
+        {
+            int firstRow = 0, lastRow = -1, firstCol = kBiffCols, lastCol = -1;
+            if (!cells.empty()) {
+                firstRow = cells.begin()->first.first - 1;
+                lastRow = cells.rbegin()->first.first - 1;
+            }
+            for (const auto& [at, laid] : cells) {
+                firstCol = std::min(firstCol, at.second - 1);
+                lastCol = std::max(lastCol, at.second - 1);
+            }
+            if (cells.empty()) firstCol = 0;
+            Bytes b;
+            b.u32(quint32(firstRow));
+            b.u32(quint32(lastRow + 1));
+            b.u16(quint16(firstCol));
+            b.u16(quint16(lastCol + 1));
+            b.u16(0);
+            record(sheet, 0x0200, b.data());
         }
         for (const auto& [at, laid] : cells) {
-            firstCol = std::min(firstCol, at.second - 1);
-            lastCol = std::max(lastCol, at.second - 1);
+            const quint16 xfIndex = laid.filled ? xfOfColour.value(laid.colorBgr) : kDefaultCellXf;
+            Bytes b;
+            b.u16(quint16(at.first - 1));
+            b.u16(quint16(at.second - 1));
+            b.u16(xfIndex);
+            if (laid.cell && laid.cell->isNumber) {
+                b.f64(laid.cell->number);
+                record(sheet, 0x0203, b.data());
+            } else if (laid.cell && !laid.cell->text.isEmpty()) {
+                b.u32(stringIndex.value(laid.cell->text.left(kMaxStringChars)));
+                record(sheet, 0x00FD, b.data());
+            } else if (laid.filled) {
+                record(sheet, 0x0201, b.data());
+            }
         }
-        if (cells.empty()) firstCol = 0;
-        Bytes b;
-        b.u32(quint32(firstRow));
-        b.u32(quint32(lastRow + 1));
-        b.u16(quint16(firstCol));
-        b.u16(quint16(lastCol + 1));
-        b.u16(0);
-        record(sheet, 0x0200, b.data());
-    }
-    for (const auto& [at, laid] : cells) {
-        const quint16 xfIndex = laid.filled ? xfOfColour.value(laid.colorBgr) : kDefaultCellXf;
-        Bytes b;
-        b.u16(quint16(at.first - 1));
-        b.u16(quint16(at.second - 1));
-        b.u16(xfIndex);
-        if (laid.cell && laid.cell->isNumber) {
-            b.f64(laid.cell->number);
-            record(sheet, 0x0203, b.data());
-        } else if (laid.cell && !laid.cell->text.isEmpty()) {
-            b.u32(stringIndex.value(laid.cell->text.left(kMaxStringChars)));
-            record(sheet, 0x00FD, b.data());
-        } else if (laid.filled) {
-            record(sheet, 0x0201, b.data());
+        {
+            Bytes b;
+            // Grid lines, headers, zeros, outline symbols; the first sheet also selected and shown.
+            b.u16(i == 0 ? 0x06B6 : 0x00B6);
+            b.u16(0);
+            b.u16(0);
+            b.u16(0x40);
+            b.u16(0);
+            b.u16(0);
+            b.u16(0);
+            b.u32(0);
+            record(sheet, 0x023E, b.data());
         }
+        record(sheet, 0x000A, {});
+        all += sheet;
     }
-    {
-        Bytes b;
-        b.u16(0x06B6);  // grid lines, headers, zeros, selected, active
-        b.u16(0);
-        b.u16(0);
-        b.u16(0x40);
-        b.u16(0);
-        b.u16(0);
-        b.u16(0);
-        b.u32(0);
-        record(sheet, 0x023E, b.data());
-    }
-    record(sheet, 0x000A, {});
-
-    *stream = globals + sheet;
+    *stream = all;
     return true;
 }
 

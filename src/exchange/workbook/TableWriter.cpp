@@ -63,8 +63,9 @@ QByteArray rtfText(const QString& text) {
     return out;
 }
 
-// Column widths in twips from the longest text of each column (a wide character counts double).
-std::vector<int> rtfWidths(const TableData& table, int columns) {
+// The longest text of each column (titles and cells, not the caption) in character units, a wide
+// character counting double.
+std::vector<int> textWidths(const TableData& table, int columns) {
     std::vector<int> widths(size_t(columns), 0);
     auto measure = [&](const QStringList& row) {
         for (int c = 0; c < row.size() && c < columns; ++c) {
@@ -75,13 +76,24 @@ std::vector<int> rtfWidths(const TableData& table, int columns) {
     };
     measure(table.titles);
     for (const QStringList& row : table.rows) measure(row);
+    return widths;
+}
+
+// Column widths in twips.
+std::vector<int> rtfWidths(const TableData& table, int columns) {
+    std::vector<int> widths = textWidths(table, columns);
     for (int& w : widths) w = std::clamp(w * 120 + 240, 720, 6000);
     return widths;
 }
 
-QByteArray rtfTable(const TableData& table) {
+int columnCount(const TableData& table) {
     int columns = int(table.titles.size());
     for (const QStringList& row : table.rows) columns = std::max(columns, int(row.size()));
+    return columns;
+}
+
+QByteArray rtfTable(const TableData& table) {
+    const int columns = columnCount(table);
     const std::vector<int> widths = rtfWidths(table, columns);
     QByteArray rowHead = "\\trowd\\trgaph60\\trleft0";
     int edge = 0;
@@ -122,6 +134,40 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error) {
     return false;
 }
 
+// The sheet of a table: the caption (if any) in the first row, then the titles and the rows; numbers
+// of numeric columns as numbers; every column as wide as its longest text plus a margin.
+WorkbookBuilder sheetOf(const TableData& table) {
+    WorkbookBuilder book;
+    if (!table.sheetName.isEmpty()) book.setSheetName(table.sheetName);
+    int row = 1;
+    if (!table.caption.isEmpty()) book.setText(row++, 1, table.caption);
+    for (int c = 0; c < table.titles.size(); ++c) book.setText(row, c + 1, table.titles.at(c));
+    ++row;
+    for (const QStringList& cells : table.rows) {
+        for (int c = 0; c < cells.size(); ++c) {
+            const QString& text = cells.at(c);
+            if (text.isEmpty()) continue;
+            bool isNumber = false;
+            const double value = size_t(c) < table.numeric.size() && table.numeric[size_t(c)]
+                                     ? text.trimmed().toDouble(&isNumber)
+                                     : 0;
+            if (isNumber)
+                book.setNumber(row, c + 1, value);
+            else
+                book.setText(row, c + 1, text);
+        }
+        ++row;
+    }
+    const std::vector<int> widths = textWidths(table, columnCount(table));
+    for (size_t c = 0; c < widths.size(); ++c)
+        book.setColumnWidth(int(c) + 1, std::clamp(widths[c] + 2, 6, 60));
+    return book;
+}
+
+WorkbookBuilder::Format workbookFormat(TableFormat format) {
+    return format == TableFormat::Xls ? WorkbookBuilder::Format::Xls : WorkbookBuilder::Format::Xlsx;
+}
+
 }  // namespace
 
 bool writeTable(const QString& path, TableFormat format, const TableData& table, QString* error) {
@@ -134,26 +180,21 @@ bool writeTable(const QString& path, TableFormat format, const TableData& table,
         case TableFormat::Xlsx:
             break;
     }
-    WorkbookBuilder book;
-    for (int c = 0; c < table.titles.size(); ++c) book.setText(1, c + 1, table.titles.at(c));
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-        const QStringList& row = table.rows[r];
-        for (int c = 0; c < row.size(); ++c) {
-            const QString& text = row.at(c);
-            if (text.isEmpty()) continue;
-            bool isNumber = false;
-            const double value = size_t(c) < table.numeric.size() && table.numeric[size_t(c)]
-                                     ? text.trimmed().toDouble(&isNumber)
-                                     : 0;
-            if (isNumber)
-                book.setNumber(int(r) + 2, c + 1, value);
-            else
-                book.setText(int(r) + 2, c + 1, text);
-        }
+    return sheetOf(table).save(path, workbookFormat(format), error);
+}
+
+bool writeWorkbook(const QString& path, TableFormat format, const std::vector<TableData>& tables,
+                   QString* error) {
+    if ((format != TableFormat::Xls && format != TableFormat::Xlsx) || tables.empty()) {
+        if (error) *error = kWriteError;
+        return false;
     }
-    return book.save(
-        path, format == TableFormat::Xls ? WorkbookBuilder::Format::Xls : WorkbookBuilder::Format::Xlsx,
-        error);
+    std::vector<WorkbookBuilder> sheets;
+    sheets.reserve(tables.size());
+    for (const TableData& table : tables) sheets.push_back(sheetOf(table));
+    std::vector<const WorkbookBuilder*> list;
+    for (const WorkbookBuilder& sheet : sheets) list.push_back(&sheet);
+    return saveWorkbook(path, workbookFormat(format), list, error);
 }
 
 }  // namespace qhfb

@@ -30,13 +30,25 @@ void WorkbookBuilder::setFill(int row1, int col1, int row2, int col2, quint32 co
 }
 
 bool WorkbookBuilder::save(const QString& path, Format format, QString* error) const {
+    return saveWorkbook(path, format, {this}, error);
+}
+
+bool saveWorkbook(const QString& path, WorkbookBuilder::Format format,
+                  const std::vector<const WorkbookBuilder*>& sheets, QString* error) {
+    workbook::SheetList book;
+    book.sheets = sheets;
+    QStringList names;
+    for (const WorkbookBuilder* sheet : sheets) names << sheet->sheetName();
+    book.names = workbookSheetNames(names);
     QString message;
     bool ok = false;
-    if (format == Format::Xlsx) {
-        ok = workbook::saveXlsx(*this, path, &message);
+    if (sheets.empty()) {
+        ok = false;
+    } else if (format == WorkbookBuilder::Format::Xlsx) {
+        ok = workbook::saveXlsx(book, path, &message);
     } else {
         QByteArray stream;
-        ok = workbook::buildBiff8Stream(*this, &stream, &message);
+        ok = workbook::buildBiff8Stream(book, &stream, &message);
         if (ok) {
             QSaveFile file(path);
             ok = file.open(QIODevice::WriteOnly) &&
@@ -47,6 +59,27 @@ bool WorkbookBuilder::save(const QString& path, Format format, QString* error) c
     }
     if (!ok && error) *error = message.isEmpty() ? workbook::kSaveError : message;
     return ok;
+}
+
+QStringList workbookSheetNames(const QStringList& names) {
+    QStringList out;
+    for (const QString& name : names) {
+        const QString base = workbook::safeSheetName(name);
+        QString candidate = base;
+        auto taken = [&out](const QString& n) {
+            for (const QString& o : out)
+                if (o.compare(n, Qt::CaseInsensitive) == 0) return true;
+            return false;
+        };
+        for (int k = 2; taken(candidate); ++k) {
+            const QString suffix = QStringLiteral(" (%1)").arg(k);
+            qsizetype keep = std::min(base.size(), 31 - suffix.size());
+            if (keep > 0 && keep < base.size() && base.at(keep - 1).isHighSurrogate()) --keep;
+            candidate = base.left(keep) + suffix;
+        }
+        out << candidate;
+    }
+    return out;
 }
 
 namespace workbook {
@@ -76,12 +109,26 @@ std::map<std::pair<int, int>, LaidCell> layOut(const WorkbookBuilder& book, int 
     return cells;
 }
 
+bool layOutSheets(const SheetList& book, int maxRows, int maxCols, std::vector<LaidSheet>* sheets) {
+    for (const WorkbookBuilder* sheet : book.sheets) {
+        bool fits = true;
+        sheets->push_back(layOut(*sheet, maxRows, maxCols, &fits));
+        if (!fits) return false;
+    }
+    return true;
+}
+
 QString safeSheetName(const QString& name) {
     QString n = name;
     for (QChar& ch : n)
         if (QStringLiteral("[]:*?/\\").contains(ch)) ch = u'_';
-    n = n.left(31);
+    // Excel refuses an apostrophe at either end of a name.
+    while (n.startsWith(u'\'')) n.remove(0, 1);
+    while (n.endsWith(u'\'')) n.chop(1);
+    if (n.size() > 31) n.truncate(n.at(30).isHighSurrogate() ? 30 : 31);
     if (n.trimmed().isEmpty()) n = QStringLiteral("Sheet1");
+    // Excel keeps this name for itself.
+    if (n.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0) n += u'_';
     return n;
 }
 

@@ -55,11 +55,25 @@ struct LaidCell {
 // `fits` turns false when something lies outside the bounds.
 std::map<std::pair<int, int>, LaidCell> layOut(const WorkbookBuilder& book, int maxRows, int maxCols,
                                                bool* fits);
-// A sheet name every format accepts: at most 31 characters, none of []:*?/\.
+// A sheet name every format accepts: at most 31 characters, none of []:*?/\, no apostrophe at
+// either end.
 QString safeSheetName(const QString& name);
 
-// The BIFF8 workbook stream for the builder's cells (no compound file around it).
-bool buildBiff8Stream(const WorkbookBuilder& book, QByteArray* stream, QString* error);
-bool saveXlsx(const WorkbookBuilder& book, const QString& path, QString* error);
+// The sheets of one workbook, in order, with the names `workbookSheetNames` gave them.
+struct SheetList {
+    std::vector<const WorkbookBuilder*> sheets;
+    QStringList names;
+};
+using LaidSheet = std::map<std::pair<int, int>, LaidCell>;
+// Every sheet laid out by `layOut`; false when a cell of any lies outside the bounds.
+bool layOutSheets(const SheetList& book, int maxRows, int maxCols, std::vector<LaidSheet>* sheets);
+
+// The BIFF8 workbook stream for the sheets' cells (no compound file around it).
+bool buildBiff8Stream(const SheetList& book, QByteArray* stream, QString* error);
+bool saveXlsx(const SheetList& book, const QString& path, QString* error);
+
+// Excel's column width unit is the width of one digit of the default font; widths are kept
+// within what both formats accept.
+constexpr double kMaxColumnChars = 255;
 
 }  // namespace qhfb::workbook

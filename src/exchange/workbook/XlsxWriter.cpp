@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 
 #include "exchange/workbook/WorkbookInternal.h"
 
@@ -24,10 +25,9 @@ struct LxwWorkbook {
 
 }  // namespace
 
-bool saveXlsx(const WorkbookBuilder& book, const QString& path, QString* error) {
-    bool fits = true;
-    const auto cells = layOut(book, kMaxRows, kMaxColumns, &fits);
-    if (!fits) {
+bool saveXlsx(const SheetList& book, const QString& path, QString* error) {
+    std::vector<LaidSheet> sheets;
+    if (!layOutSheets(book, kMaxRows, kMaxColumns, &sheets)) {
         *error = kSaveError;
         return false;
     }
@@ -42,9 +42,6 @@ bool saveXlsx(const WorkbookBuilder& book, const QString& path, QString* error) 
             *error = kSaveError;
             return false;
         }
-        lxw_worksheet* sheet =
-            workbook_add_worksheet(wb.book, safeSheetName(book.sheetName()).toUtf8().constData());
-        if (!sheet) sheet = workbook_add_worksheet(wb.book, nullptr);
         QHash<quint32, lxw_format*> formats;
         auto formatOf = [&](quint32 bgr) {
             lxw_format*& f = formats[bgr];
@@ -56,19 +53,34 @@ bool saveXlsx(const WorkbookBuilder& book, const QString& path, QString* error) 
             }
             return f;
         };
-        for (const auto& [at, laid] : cells) {
-            lxw_format* format = laid.filled ? formatOf(laid.colorBgr) : nullptr;
-            const lxw_row_t row = lxw_row_t(at.first - 1);
-            const lxw_col_t col = lxw_col_t(at.second - 1);
-            lxw_error e = LXW_NO_ERROR;
-            if (laid.cell && laid.cell->isNumber)
-                e = worksheet_write_number(sheet, row, col, laid.cell->number, format);
-            else if (laid.cell && !laid.cell->text.isEmpty())
-                e = worksheet_write_string(
-                    sheet, row, col, laid.cell->text.left(kXlsxStringChars).toUtf8().constData(), format);
-            else if (format)
-                e = worksheet_write_blank(sheet, row, col, format);
+        auto keep = [&rc](lxw_error e) {
             if (e != LXW_NO_ERROR && rc == LXW_NO_ERROR) rc = e;
+        };
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            lxw_worksheet* sheet =
+                workbook_add_worksheet(wb.book, book.names.value(qsizetype(i)).toUtf8().constData());
+            if (!sheet) sheet = workbook_add_worksheet(wb.book, nullptr);
+            if (!sheet) {
+                keep(LXW_ERROR_SHEETNAME_ALREADY_USED);
+                break;
+            }
+            for (const auto& [col, chars] : book.sheets[i]->columnWidths())
+                if (col >= 1 && col <= kMaxColumns)
+                    keep(worksheet_set_column(sheet, lxw_col_t(col - 1), lxw_col_t(col - 1),
+                                              std::clamp(chars, 0.0, kMaxColumnChars), nullptr));
+            for (const auto& [at, laid] : sheets[i]) {
+                lxw_format* format = laid.filled ? formatOf(laid.colorBgr) : nullptr;
+                const lxw_row_t row = lxw_row_t(at.first - 1);
+                const lxw_col_t col = lxw_col_t(at.second - 1);
+                if (laid.cell && laid.cell->isNumber)
+                    keep(worksheet_write_number(sheet, row, col, laid.cell->number, format));
+                else if (laid.cell && !laid.cell->text.isEmpty())
+                    keep(worksheet_write_string(sheet, row, col,
+                                                laid.cell->text.left(kXlsxStringChars).toUtf8().constData(),
+                                                format));
+                else if (format)
+                    keep(worksheet_write_blank(sheet, row, col, format));
+            }
         }
         if (rc == LXW_NO_ERROR) {
             rc = workbook_close(wb.book);

@@ -8,10 +8,12 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QThread>
@@ -23,6 +25,7 @@
 
 #include "common/Prompts.h"
 #include "division/DivisionRun.h"
+#include "division/Fingerprint.h"
 #include "division/RandomSource.h"
 #include "shell/ShellWidgets.h"
 #include "shell/division/AddItemDialog.h"
@@ -50,14 +53,19 @@ const QString kFullCheck = QStringLiteral("全屏展示分班过程");
 const QString kGradesLabel = QStringLiteral("开始分班的年级：");
 const QString kDeepCheck = QStringLiteral("深度均衡");
 const QString kDeepHint = QStringLiteral(
-    "分班完成后再在同年级各班之间一对一交换学生，使各班平均分和性别、文字项目人数更接近；"
-    "不移动有预设、同班不同班设置或手动调过班的学生，各班人数不变");
+    "分班完成后再在同年级各班之间一对一交换学生：先使性别、文字项目各取值及各分数项目有分的人数"
+    "在各班之间相差不超过 1，再使各班平均分更接近；不移动有预设或同班不同班设置的学生，各班人数不变");
 const QString kSelectAll = QStringLiteral("全选/全不选");
 const QString kSelectAllHint = QStringLiteral("选择分班的班级");
 const QString kClose = QStringLiteral("关闭");
 const QString kConfirmTitle = QStringLiteral("确定开始自动分班");
 const QString kConfirm = QStringLiteral("确定开始自动分班，并覆盖所选年级原来的分班结果吗？");
-const QString kSeedLine = QStringLiteral("随机种子：%1");
+const QString kSeedLabel = QStringLiteral("公开随机种子：");
+const QString kSeedPlaceholder = QStringLiteral("不填则随机");
+const QString kSeedHint = QStringLiteral("现场公开抽取的数字（摇号、掷骰子、家长代表报数）");
+const QString kSeedTip = QStringLiteral(
+    "现场公开抽取的数字（摇号、掷骰子、家长代表报数）：填写后按它分班并显示在全屏展示上，"
+    "同样的数据和种子分出同样的班；不填则由程序随机抽取");
 const QString kUpHint = QStringLiteral("提高优先度");
 const QString kDownHint = QStringLiteral("降低优先度");
 const QString kSet = QStringLiteral("改");
@@ -261,8 +269,21 @@ void DivisionDialog::buildRunPanel() {
     selectAllButton_->setGeometry(476, 104, 110, 28);
     gradeList_ = new QListWidget(this);
     gradeList_->setObjectName(QStringLiteral("gradeList"));
-    gradeList_->setGeometry(334, 136, 252, 144);
+    gradeList_->setGeometry(334, 136, 252, 110);
     gradeList_->setUniformItemSizes(true);
+    seedLabel_ = new QLabel(kSeedLabel, this);
+    seedLabel_->setGeometry(334, 252, 104, 26);
+    seedEdit_ = new QLineEdit(this);
+    seedEdit_->setObjectName(QStringLiteral("seedEdit"));
+    seedEdit_->setGeometry(438, 252, 148, 26);
+    seedEdit_->setPlaceholderText(kSeedPlaceholder);
+    seedEdit_->setToolTip(kSeedTip);
+    // Up to 19 digits: every such number is a seed.
+    seedEdit_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,19}")), seedEdit_));
+    seedLabel_->setBuddy(seedEdit_);
+    hints_.insert(seedEdit_, kSeedHint);
+    seedEdit_->installEventFilter(this);
     closeButton_ = pushButton("closeButton", kClose, QString());
     // Opt-in deeper balancing after the division; kept in fbinfo.ini.
     deepCheck_ = new QCheckBox(kDeepCheck, this);
@@ -304,7 +325,8 @@ void DivisionDialog::prepare(Face face) {
     for (QWidget* w : {static_cast<QWidget*>(startButton_), static_cast<QWidget*>(selectAllButton_),
                        static_cast<QWidget*>(gradeList_), static_cast<QWidget*>(gradeLabel_),
                        static_cast<QWidget*>(fullButton_), static_cast<QWidget*>(fullCheck_),
-                       static_cast<QWidget*>(deepCheck_)})
+                       static_cast<QWidget*>(deepCheck_), static_cast<QWidget*>(seedLabel_),
+                       static_cast<QWidget*>(seedEdit_)})
         w->setVisible(division);
     closeButton_->setGeometry(width - 96, 284, 88, 26);
     startButton_->setDefault(division);
@@ -314,6 +336,8 @@ void DivisionDialog::prepare(Face face) {
     reshowFactors(0);
     reshowGrades();
     startButton_->setText(kStart);
+    // A public seed belongs to the event it was drawn at.
+    seedEdit_->clear();
     {
         const QSignalBlocker block(fullCheck_);
         fullCheck_->setChecked(main_.settings().alwayFull == 1);
@@ -332,7 +356,8 @@ void DivisionDialog::prepare(Face face) {
     setTabOrder(fullButton_, fullCheck_);
     setTabOrder(fullCheck_, selectAllButton_);
     setTabOrder(selectAllButton_, gradeList_);
-    setTabOrder(gradeList_, deepCheck_);
+    setTabOrder(gradeList_, seedEdit_);
+    setTabOrder(seedEdit_, deepCheck_);
     setTabOrder(deepCheck_, closeButton_);
 }
 
@@ -703,7 +728,9 @@ bool DivisionDialog::runOnce() {
         if (onEventsProcessed) onEventsProcessed();
     });
 
-    lastSeed_ = seedSource ? seedSource() : SeededRandom::freshSeed();
+    bool typed = false;
+    const std::uint64_t publicSeed = seedEdit_->text().toULongLong(&typed);
+    lastSeed_ = typed ? publicSeed : seedSource ? seedSource() : SeededRandom::freshSeed();
     SeededRandom random(lastSeed_);
     RunResult result;
     QString failure;
@@ -711,6 +738,12 @@ bool DivisionDialog::runOnce() {
     RunOptions options;
     options.deep = main_.settings().deepBalance;
     Database& db = main_.store().db();
+    // The audience sees the seed and the fingerprint of the data before the first name flashes.
+    if (active) {
+        QString fingerprint;
+        guardDb([&] { fingerprint = divisionFingerprint(db, chosen, options.deep); });
+        show_->setRunInfo(seedLine(lastSeed_, options.deep) + QStringLiteral("　　") + fingerprintLine(fingerprint));
+    }
     QEventLoop wait;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
@@ -729,6 +762,7 @@ bool DivisionDialog::runOnce() {
     const bool failed = !failure.isEmpty();
     if (failed) prompts.message(failure);
     lastHanded_ = result.handed;
+    lastFingerprint_ = result.fingerprint;
 
     QApplication::restoreOverrideCursor();
     progressBar_->hide();
@@ -755,7 +789,11 @@ bool DivisionDialog::runOnce() {
         main_.reopenTask(1, result.lastDivided);
         if (!result.divided.empty()) {
             startButton_->setText(kRepeat);
-            summary_->prepareAfterRun(ticked, result.partial, kSeedLine.arg(lastSeed_));
+            summary_->prepareAfterRun(ticked, result.partial, seedLine(lastSeed_, options.deep),
+                                      result.fingerprint);
+            QStringList unmet;
+            for (const UnmetPreset& u : result.unmet) unmet << u.text;
+            summary_->setUnmetPresets(unmet);
             repaint();
             show_->setRunning(false);
             running_ = false;

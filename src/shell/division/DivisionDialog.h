@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -46,8 +47,13 @@ public:
     Face face() const { return face_; }
 
     bool isRunning() const { return running_; }
-    // The seed of every run; a fresh seed from the clock and the system unless a test fixes it.
+    // The seed of a run when no public seed is typed: a fresh one from the clock and the system
+    // unless a test fixes it.
     std::function<std::uint64_t()> seedSource;
+    // The 公开随机种子 box: a number drawn in front of the audience, used instead of a fresh seed.
+    QLineEdit* seedEdit() const { return seedEdit_; }
+    // The fingerprint of what the last run read.
+    const QString& lastFingerprint() const { return lastFingerprint_; }
     std::uint64_t lastSeed() const { return lastSeed_; }
     // Called at each tick of the show's pace during a run (screenshots catch the show).
     std::function<void()> onEventsProcessed;
@@ -128,6 +134,8 @@ private:
     QPushButton* fullButton_ = nullptr;
     QCheckBox* fullCheck_ = nullptr;
     QCheckBox* deepCheck_ = nullptr;
+    QLabel* seedLabel_ = nullptr;
+    QLineEdit* seedEdit_ = nullptr;
     QLabel* gradeLabel_ = nullptr;
     QPushButton* selectAllButton_ = nullptr;
     QListWidget* gradeList_ = nullptr;
@@ -149,6 +157,7 @@ private:
     QElapsedTimer runClock_;    // from the confirmed start of the run
     QElapsedTimer drawClock_;   // since the last name drawn
     std::uint64_t lastSeed_ = 0;
+    QString lastFingerprint_;
     int progressWidth_ = 1;
     QList<int> progressWidths_;
     std::vector<int> lastHanded_;

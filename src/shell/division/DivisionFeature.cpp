@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -49,7 +50,9 @@ bool shootDivisionWindows(MainWindow& w, const SaveShot& save) {
     // A real run with the show open: the show is saved once it holds a good number of names, the
     // summary as soon as it opens.
     dialog->prepare(DivisionDialog::Face::Division);
-    dialog->seedSource = [] { return std::uint64_t{20260901}; };
+    // A seed drawn in public, typed into the run window; the show displays it during the run.
+    dialog->seedEdit()->setText(QStringLiteral("20260901"));
+    ok &= save(dialog, QStringLiteral("division-public-seed"));
     ShowWindow* show = dialog->showWindow();
     dialog->openShow();
     bool showSaved = false;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/Prompts.h"
+#include "division/Fingerprint.h"
 #include "shell/main/MainWindow.h"
 #include "shell/stats/ListOutput.h"
 #include "stats/BalanceReport.h"
@@ -122,6 +123,13 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     balanceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     balanceLabel_->hide();
     v->addWidget(balanceLabel_);
+    unmetLabel_ = new QLabel(this);
+    unmetLabel_->setObjectName(QStringLiteral("unmetLabel"));
+    unmetLabel_->setWordWrap(true);
+    unmetLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unmetLabel_->setStyleSheet(QStringLiteral("color: red;"));
+    unmetLabel_->hide();
+    v->addWidget(unmetLabel_);
     hintLabel_ = new QLabel(kBalanceHint, this);
     hintLabel_->setObjectName(QStringLiteral("balanceHintLabel"));
     hintLabel_->setWordWrap(true);
@@ -138,15 +146,19 @@ SummaryWindow::SummaryWindow(MainWindow& main, QWidget* parent) : QDialog(parent
     resize(900, 520);
 }
 
-void SummaryWindow::prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine) {
+void SummaryWindow::prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine,
+                                    const QString& fingerprint) {
     ticked_ = ticked;
     mode_ = summaryModeAfterRun(main_.store().db(), ticked);
     repeat_ = false;
     setWindowTitle(kSummaryAfterRun);
     repeatButton_->show();
     toggleButton_->setVisible(partial);
-    seedLabel_->setText(seedLine);
+    seedLabel_->setText(fingerprint.isEmpty() ? seedLine
+                                              : seedLine + QStringLiteral("　") + fingerprintLine(fingerprint));
+    seedLabel_->setToolTip(fingerprint);
     seedLabel_->setVisible(!seedLine.isEmpty());
+    runNotes_ = runNotes(seedLine, fingerprint);
     reshow();
 }
 
@@ -158,6 +170,8 @@ void SummaryWindow::prepareForSchool() {
     repeatButton_->hide();
     toggleButton_->hide();
     seedLabel_->hide();
+    setUnmetPresets({});
+    runNotes_.clear();
     reshow();
 }
 
@@ -288,12 +302,12 @@ void SummaryWindow::resizeEvent(QResizeEvent* event) {
 
 void SummaryWindow::exportSummary() {
     if (auto* output = main_.findChild<ListOutput*>())
-        output->exportStatTable(shownTable(), kExportWord, proposedName(kExportWord));
+        output->exportStatTable(withNotes(shownTable(), runNotes_), kExportWord, proposedName(kExportWord));
 }
 
 void SummaryWindow::printSummary() {
     // The main window's print preview, the same path as its 打印 menu's 分班情况统计表.
-    if (auto* output = main_.findChild<ListOutput*>()) output->printSummaryTable(shownTable());
+    if (auto* output = main_.findChild<ListOutput*>()) output->printSummaryTable(shownTable(), runNotes_);
 }
 
 StatTable SummaryWindow::shownTable() const {
@@ -318,6 +332,13 @@ StatTable SummaryWindow::shownTable() const {
 }
 
 QString SummaryWindow::balanceText() const { return balanceLabel_->text(); }
+
+void SummaryWindow::setUnmetPresets(const QStringList& lines) {
+    unmetLabel_->setText(lines.join(QLatin1Char('\n')));
+    unmetLabel_->setVisible(!lines.isEmpty());
+}
+
+QString SummaryWindow::unmetText() const { return unmetLabel_->text(); }
 
 void SummaryWindow::repeatDivision() {
     repeat_ = true;

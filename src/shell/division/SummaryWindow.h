@@ -22,8 +22,11 @@ public:
     explicit SummaryWindow(MainWindow& main, QWidget* parent = nullptr);
 
     // After a run of the ticked grades: whole school exactly when every named grade was ticked;
-    // the toggle only when some named grade was not (`partial`). `seedLine` names the run's seed.
-    void prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine);
+    // the toggle only when some named grade was not (`partial`). `seedLine` names the run's seed and
+    // deep switch, `fingerprint` is the full fingerprint of its data; the window shows both, its
+    // export and print carry them too.
+    void prepareAfterRun(const QList<int>& ticked, bool partial, const QString& seedLine,
+                         const QString& fingerprint = QString());
     // The whole school, without 再排一次 (the side bar's button).
     void prepareForSchool();
     bool repeatRequested() const { return repeat_; }
@@ -32,6 +35,9 @@ public:
     QTableWidget* grid() const { return grid_; }
     // The balance report under the table: one line per grade listed.
     QString balanceText() const;
+    // The presets the run could not keep, in red under the balance report (none: hidden).
+    void setUnmetPresets(const QStringList& lines);
+    QString unmetText() const;
     // The table as the grid shows it: its column order, its (sorted) row order, its texts.
     StatTable shownTable() const;
 
@@ -57,12 +63,14 @@ private:
     MainWindow& main_;
     SummaryMode mode_;
     QList<int> ticked_;
+    QStringList runNotes_;  // the run's seed line and full fingerprint, for the export and the print
     SummaryResult result_;
     bool repeat_ = false;
     bool spreading_ = false;
     QLabel* infoLabel_ = nullptr;
     QLabel* seedLabel_ = nullptr;
     QLabel* balanceLabel_ = nullptr;
+    QLabel* unmetLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QPushButton* toggleButton_ = nullptr;
     QPushButton* repeatButton_ = nullptr;

@@ -21,6 +21,7 @@
 
 #include "common/Prompts.h"
 #include "common/TextHelpers.h"
+#include "division/MoveJournal.h"
 #include "settings/Settings.h"
 #include "shell/FlowLayout.h"
 #include "shell/FrozenTableView.h"
@@ -386,6 +387,14 @@ void StudentList::buildContextMenu() {
         a->setObjectName(QString::fromUtf8(it.name));
         a->setEnabled(false);  // their windows come with the move and preset commands
         moveActions_ << a;
+        if (moveActions_.size() == 1) {
+            undoMoveAction_ = pmSpmd_->addAction(moves::kUndoTitle);
+            undoMoveAction_->setObjectName(QStringLiteral("mniUndoMove"));
+            undoMoveAction_->setShortcut(QKeySequence::Undo);
+            undoMoveAction_->setShortcutContext(Qt::WindowShortcut);
+            undoMoveAction_->setEnabled(false);
+            addAction(undoMoveAction_);  // so that its shortcut works while the menu is closed
+        }
     }
     pmSpmd_->addSeparator();
     deleteAction_ = pmSpmd_->addAction(kDeleteCaption);
@@ -432,6 +441,7 @@ void StudentList::applyDeleteCommand() {
 void StudentList::enableMoveCommands() {
     moveCommands_ = true;
     for (QAction* a : moveActions_) a->setEnabled(true);
+    undoMoveAction_->setEnabled(true);
     applyDeleteCommand();
 }
 

@@ -91,6 +91,8 @@ public:
     void updateLightSwitch();
     // The move button (调班) and the popup's move and preset entries, live once their windows exist.
     QPushButton* moveButton() const { return btnChnStu_; }
+    // 撤销调班 in the popup, below 调至...; its shortcut Ctrl+Z works anywhere in the window.
+    QAction* undoMoveAction() const { return undoMoveAction_; }
     void enableMoveCommands();
     // The narrow button beside 调班 and its menu entry "从Excel批量导入调班信息...", live once the
     // import window listens to batchMoveRequested.
@@ -142,6 +144,7 @@ private:
     QMenu* pmSpmd_ = nullptr;
     QList<QAction*> moveActions_;
     QAction* deleteAction_ = nullptr;
+    QAction* undoMoveAction_ = nullptr;
     ListScope scope_;
     QHash<QString, int> widths_;
     bool suppressWidths_ = false;

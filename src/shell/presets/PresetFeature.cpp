@@ -4,6 +4,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "division/MoveJournal.h"
 #include "presets/ClassCaps.h"
 #include "presets/PresetStore.h"
 #include "shell/FeatureWindows.h"
@@ -33,6 +34,24 @@ void pickFromList(MainWindow& w, StudentPicker& picker, StudentPicker::Mode mode
     // The list colours pre-assigned, excluded and held-back students.
     if (stored && mode != StudentPicker::Mode::Together && mode != StudentPicker::Mode::Apart)
         w.reshowDbAndGoStuid();
+}
+
+// 撤销调班: the last move, swap or batch of moves taken back; the list shows the first student of
+// it again, with its colour.
+void undoMove(MainWindow& w) {
+    if (!w.store().isOpen() || !w.store().hasStudentTable()) return;
+    StudentList* list = w.studentList();
+    list->commitEdit();
+    Database& db = w.store().db();
+    const QString what = moves::undoPreview(db);
+    const QList<int> restored = moves::undoLastStep(db, w.prompts());
+    if (restored.isEmpty()) return;
+    w.tell(QStringLiteral("已") + what);
+    w.workingSet().loadStuTeshu(db);
+    w.reshowDb(w.selectedNode());
+    const int row = list->model()->rowOfStudent(restored.first());
+    if (row >= 0) list->setCurrentRow(row);
+    list->layoutColumns();
 }
 
 }  // namespace
@@ -75,6 +94,7 @@ void attachPresetWindows(MainWindow& w) {
     if (QAction* a = list->findChild<QAction*>(QStringLiteral("mniChnStu")))
         QObject::connect(a, &QAction::triggered, move, moveCurrent);
     QObject::connect(list->moveButton(), &QPushButton::clicked, move, moveCurrent);
+    QObject::connect(list->undoMoveAction(), &QAction::triggered, move, [&w] { undoMove(w); });
     QObject::connect(list, &StudentList::moveRequested, move,
                      [move](int stuId) { move->moveStudent(stuId); });
     list->enableMoveCommands();

@@ -21,6 +21,7 @@ const QString kMenuExit = QStringLiteral("退出全屏");
 const QString kCredit = QStringLiteral("青禾分班 · 阳光编班");
 constexpr int kTitlePixels = 67;
 constexpr int kNamePoints = 14;
+constexpr int kRunInfoPixels = 26;
 
 QString colorCss(quint32 bgr) { return colorFromBgr(bgr).name(); }
 }  // namespace
@@ -41,6 +42,13 @@ ShowWindow::ShowWindow(Settings& settings, Prompts& prompts, QWidget* parent)
     credit_ = new QLabel(kCredit, this);
     credit_->setObjectName(QStringLiteral("creditLabel"));
     credit_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    runInfo_ = new QLabel(this);
+    runInfo_->setObjectName(QStringLiteral("runInfoLabel"));
+    runInfo_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont infoFont(QStringLiteral("Tahoma"));
+    infoFont.setPixelSize(kRunInfoPixels);
+    runInfo_->setFont(infoFont);
+    runInfo_->hide();
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("showMenu"));
@@ -67,6 +75,9 @@ void ShowWindow::applySettings() {
         QStringLiteral("color: %1; background: transparent;").arg(colorCss(settings_.fullFontColor)));
     credit_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(colorCss(settings_.fullFontColor)));
+    // On the show's background, so that names drawn behind it never make it unreadable.
+    runInfo_->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 4px 12px;")
+                                .arg(colorCss(settings_.fullFontColor), colorCss(settings_.fullBackColor)));
     title_->adjustSize();
     credit_->adjustSize();
     if (canvas_.isNull() || canvasBack_ != settings_.fullBackColor) resetCanvas();
@@ -84,6 +95,14 @@ void ShowWindow::placeTitle() {
     title_->adjustSize();
     title_->move((width() - title_->width()) / 2, (height() - title_->height()) / 2 - 50);
     credit_->move(width() - credit_->width() - 5, height() - credit_->height() - 2);
+    runInfo_->adjustSize();
+    runInfo_->move((width() - runInfo_->width()) / 2, title_->geometry().bottom() + 12);
+}
+
+void ShowWindow::setRunInfo(const QString& text) {
+    runInfo_->setText(text);
+    runInfo_->setVisible(!text.isEmpty());
+    placeTitle();
 }
 
 void ShowWindow::showShow() {
@@ -183,6 +202,7 @@ void ShowWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (settingsDialog_->isVisible()) settingsDialog_->close();
+    setRunInfo(QString());
     event->accept();
     emit closed();
 }

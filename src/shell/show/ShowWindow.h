@@ -40,6 +40,10 @@ public:
     // number in 0..n-1 (these places are no draws of the division).
     static QPoint namePlace(const QSize& client, const QRect& title, const std::function<int(int)>& below);
 
+    // The seed and the data's fingerprint of the run, under the title for the audience; empty hides it.
+    void setRunInfo(const QString& text);
+    QLabel* runInfoLabel() const { return runInfo_; }
+
     QLabel* titleLabel() const { return title_; }
     QMenu* menu() const { return menu_; }
     ShowSettingsDialog* settingsDialog() const { return settingsDialog_; }
@@ -70,6 +74,7 @@ private:
     Settings& settings_;
     QLabel* title_ = nullptr;
     QLabel* credit_ = nullptr;
+    QLabel* runInfo_ = nullptr;
     QMenu* menu_ = nullptr;
     ShowSettingsDialog* settingsDialog_ = nullptr;
     QImage canvas_;

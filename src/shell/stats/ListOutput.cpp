@@ -1,11 +1,14 @@
 #include "shell/stats/ListOutput.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include "common/Prompts.h"
+#include "exchange/Workbook.h"
 #include "printing/PrintJobs.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
@@ -13,9 +16,11 @@
 #include "shell/main/MainWindow.h"
 #include "shell/main/StudentList.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 #include "stats/Summary.h"
+#include "taskstore/Database.h"
 
 namespace qhfb {
 
@@ -26,6 +31,15 @@ const QString kStudentsSuffix = QStringLiteral(" 学生");
 const QString kExported = QStringLiteral("已导出");
 const QString kExportedTo = QStringLiteral("到 ");
 const QString kSummaryWhat = QStringLiteral("分班统计");
+const QString kClassFolderTitle = QStringLiteral("选择保存各班名单的文件夹");
+const QString kClassListsName = QStringLiteral("各班名单");
+// "文件夹中已有 初一 1班.xlsx 等2个同名文件，是否覆盖？"
+QString overwriteQuestion(const QStringList& existing) {
+    return QStringLiteral("文件夹中已有 ") + existing.first() +
+           (existing.size() > 1 ? QStringLiteral(" 等%1个同名文件").arg(existing.size())
+                                : QStringLiteral(" 这个文件")) +
+           QStringLiteral("，是否覆盖？");
+}
 
 }  // namespace
 
@@ -43,8 +57,11 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     };
     add(exportMenu_, "mniOutAll", "全部学生名单", &ListOutput::exportAllStudents);
     add(exportMenu_, "mniOutMinDang", "所选学生名单", &ListOutput::exportShownStudents);
+    add(exportMenu_, "mniOutClassSheets", "各班名单（每班一个工作表）", &ListOutput::exportClassWorkbook);
+    add(exportMenu_, "mniOutClassFiles", "各班名单（每班一个文件）", &ListOutput::exportClassFiles);
     exportMenu_->addSeparator();
     add(exportMenu_, "N9", "分班情况统计数据", &ListOutput::exportSummary);
+    add(exportMenu_, "mniOutPublic", "分班公示", &ListOutput::exportPublication);
     exportMenu_->addSeparator();
     add(exportMenu_, "mniOutTongJi", "平均分统计", &ListOutput::exportAverages);
     add(exportMenu_, "mniOutTongJi2", "分数层统计", &ListOutput::exportLayers);
@@ -58,6 +75,7 @@ ListOutput::ListOutput(MainWindow& w, QPushButton* exportButton, QPushButton* pr
     add(printMenu_, "mniPrTj2", "分数层统计", &ListOutput::printLayers);
 
     preview_ = new PrintPreviewWindow(w.prompts(), &w);
+    publish_ = new PublishDialog(w);
     preview_->setFileShower([this](const QString& path) {
         w_.tell(kExported + QStringLiteral("PDF") + kExportedTo + path);
         if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
@@ -172,11 +190,86 @@ void ListOutput::exportShownStudents() {
     exportStudents(shownStudents());
 }
 
+std::vector<ClassList> ListOutput::classesToExport() {
+    ClassTree* tree = w_.classTree();
+    const int node = w_.selectedNode();
+    Database& db = w_.store().db();
+    int jiid = 0;
+    switch (tree->nodeCount() > 0 ? tree->nodeKind(node) : TreeNode::School) {
+        case TreeNode::Grade:
+            jiid = tree->nodeId(node);
+            break;
+        case TreeNode::Class:
+            jiid = db.scalarInt(QStringLiteral("select jiid from ban where banid=?"), {tree->nodeId(node)});
+            break;
+        case TreeNode::Undivided:
+            jiid = -tree->nodeId(node);
+            break;
+        default:
+            break;
+    }
+    // The columns in the order the list shows them (a column dragged elsewhere stays there).
+    const QHeaderView* header = w_.studentList()->view()->horizontalHeader();
+    const StudentListModel* model = w_.studentList()->model();
+    QStringList order;
+    for (int visual = 0; visual < header->count(); ++visual)
+        order << model->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    std::vector<ClassList> lists = classLists(db, jiid, order);
+    if (lists.empty()) w_.prompts().message(kNoClassesToExport);
+    return lists;
+}
+
+void ListOutput::exportClassWorkbook() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    w_.studentList()->commitEdit();
+    const std::vector<ClassList> lists = classesToExport();
+    if (lists.empty()) return;
+    int type = 0;
+    const QString chosen =
+        w_.prompts().saveFileNameAndType(kExportTitle, kClassWorkbookFilter, kClassListsName, &type);
+    const int index = classWorkbookFilterIndex(type);
+    const QString path = exportFileName(chosen, index);
+    if (path.isEmpty()) return;
+    QString error;
+    const bool ok = qhfb::exportClassWorkbook(lists, path, *exportFormat(index), &error);
+    w_.prompts().message(ok ? kExportDone : error);
+    if (!ok) return;
+    w_.tell(kExported + kClassListsName + kExportedTo + path);
+    if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
+}
+
+void ListOutput::exportClassFiles() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    w_.studentList()->commitEdit();
+    const std::vector<ClassList> lists = classesToExport();
+    if (lists.empty()) return;
+    const QString dir = w_.prompts().folderName(kClassFolderTitle, QString());
+    if (dir.isEmpty()) return;
+    const TableFormat format = TableFormat::Xlsx;
+    QStringList existing;
+    for (const QString& name : classFileNames(lists, format))
+        if (QFileInfo::exists(QDir(dir).filePath(name))) existing << name;
+    if (!existing.isEmpty() && !w_.prompts().confirm(overwriteQuestion(existing))) return;
+    QStringList written;
+    QString error;
+    const bool ok = qhfb::exportClassFiles(lists, dir, format, &written, &error);
+    w_.prompts().message(ok ? kExportDone : error);
+    if (written.isEmpty()) return;
+    w_.tell(kExported + kClassListsName + kExportedTo + QDir::toNativeSeparators(dir));
+    if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(written.first());
+}
+
 void ListOutput::exportSummary() {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
     const SummaryResult r = ReShowBd(w_.store().db(), SummaryMode::school());
     if (!r.ok) return;
     exportStatTable(r.table, kSummaryWhat);
+}
+
+void ListOutput::exportPublication() {
+    if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
+    publish_->prepare();
+    publish_->exec();
 }
 
 void ListOutput::exportStatistics(int kind) {
@@ -227,8 +320,8 @@ void ListOutput::printSummary() {
     printSummaryTable(r.table);
 }
 
-void ListOutput::printSummaryTable(const StatTable& table) {
-    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup());
+void ListOutput::printSummaryTable(const StatTable& table, const QStringList& notes) {
+    showPreview(printing::printTableOf(table, printing::kSummaryColumnWidth), printing::summarySetup(notes));
 }
 
 void ListOutput::printStatistics(int kind) {

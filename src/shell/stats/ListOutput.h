@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "printing/TablePrint.h"
+#include "stats/Export.h"
 #include "stats/StatTable.h"
 
 class QMenu;
@@ -13,6 +14,7 @@ namespace qhfb {
 
 class MainWindow;
 class PrintPreviewWindow;
+class PublishDialog;
 
 // The export and print menus of the student list's 导出 and 打印 buttons: the students of the
 // whole task or of the selected tree node, the division summary, the per-class averages and the
@@ -25,6 +27,7 @@ public:
     QMenu* exportMenu() const { return exportMenu_; }
     QMenu* printMenu() const { return printMenu_; }
     PrintPreviewWindow* previewWindow() const { return preview_; }
+    PublishDialog* publishDialog() const { return publish_; }
     // Captions the first two entries of a menu for the selected node before it opens: "全部学生"
     // and the node's text + " 学生", the latter hidden at the root.
     void prepareMenu(QMenu* menu);
@@ -37,7 +40,8 @@ public:
 
     // The division summary in the print preview (no page footer); the summary window prints
     // through here too.
-    void printSummaryTable(const StatTable& table);
+    // `notes` (a run's seed and fingerprint) go under the page header.
+    void printSummaryTable(const StatTable& table, const QStringList& notes = {});
     // The save dialog (asking before it replaces a file), then the table's visible columns and
     // every row in the chosen format, "导出完成" and the file shown in the file manager.
     // The status bar then says "已导出" + `what` + "到 " + the file.
@@ -46,7 +50,12 @@ public:
 public slots:
     void exportAllStudents();
     void exportShownStudents();
+    // 各班名单: every class of the selected grade (of every grade at the root) as a sheet of one
+    // workbook, or as a workbook of its own in a chosen folder.
+    void exportClassWorkbook();
+    void exportClassFiles();
     void exportSummary();
+    void exportPublication();
     void exportAverages();
     void exportLayers();
     void printAllStudents();
@@ -58,6 +67,8 @@ public slots:
 private:
     QString askExportPath(int* filterIndex, const QString& proposed = QString());
     void exportStudents(const StatTable& students);
+    // The classes to export, columns in the list's order; empty (after saying so) when none.
+    std::vector<ClassList> classesToExport();
     void exportStatistics(int kind);
     void printStatistics(int kind);
     void showPreview(const printing::PrintTable& table, const printing::PageSetup& setup);
@@ -68,6 +79,7 @@ private:
     QMenu* exportMenu_;
     QMenu* printMenu_;
     PrintPreviewWindow* preview_;
+    PublishDialog* publish_;
 };
 
 }  // namespace qhfb

@@ -1,12 +1,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include "printing/PrintJobs.h"
+#include "printing/PublicationPrint.h"
 #include "shell/FeatureWindows.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
@@ -17,6 +24,7 @@
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 
 namespace qhfb {
@@ -84,6 +92,28 @@ void attachStatsWindows(MainWindow& w) {
     new LayerReset(w);
 }
 
+// Rendered by poppler's pdftoppm.
+bool shootPublication(MainWindow& w, const SaveShot& save) {
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("publish.pdf"));
+    std::vector<int> grades;
+    for (int j = 1; j <= w.workingSet().jiMax; ++j) grades.push_back(j);
+    if (!printing::writePublicationPdf(publicationOf(w.store().db(), grades, true), pdf)) return false;
+    const QString prefix = tmp.filePath(QStringLiteral("page"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                       QStringLiteral("90"), QStringLiteral("-f"),
+                                                       QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                                       pdf, prefix}) != 0)
+        return false;
+    QLabel page;
+    const QPixmap image(prefix + QStringLiteral(".png"));
+    if (image.isNull()) return false;
+    page.setPixmap(image);
+    page.resize(image.size());
+    return save(&page, QStringLiteral("publish"));
+}
+
 bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
     bool ok = true;
     ClassTree* tree = w.classTree();
@@ -117,12 +147,35 @@ bool shootStatsWindows(MainWindow& w, const SaveShot& save) {
 
     tree->selectNode(tree->indexOf(1, 1));
     if (auto* output = w.findChild<ListOutput*>()) {
+        // The export menu open below its button, painted over the main window.
+        auto* exportButton = w.studentList()->findChild<QPushButton*>(QStringLiteral("btnOut"));
+        QMenu* menu = output->exportMenu();
+        output->prepareMenu(menu);
+        menu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
+        QApplication::processEvents();
+        QPixmap shot = w.grab();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(w.mapFromGlobal(menu->pos()), menu->grab());
+        }
+        menu->hide();
+        QLabel picture;
+        picture.setPixmap(shot);
+        picture.resize(shot.size());
+        ok &= save(&picture, QStringLiteral("export-classes"));
+
         PrintPreviewWindow* preview = output->previewWindow();
         preview->setJob(output->shownStudentsPrint(), printing::studentListSetup(output->selectedCaption()));
         preview->show();
         QApplication::processEvents();
         ok &= save(preview, QStringLiteral("print-preview"));
         preview->hide();
+
+        PublishDialog* publish = output->publishDialog();
+        publish->prepare();
+        publish->show();
+        ok &= save(publish, QStringLiteral("publish-dialog"));
+        publish->hide();
     }
 
     if (auto* options = w.findChild<DisplayOptionsDialog*>()) {

@@ -66,7 +66,8 @@ TEST_F(RealShell, ExportingTheShownClassWritesTheChosenType) {
         dialogs.acceptMessage();
         action(output->exportMenu(), "mniOutMinDang")->trigger();
         ASSERT_TRUE(dialogs.done()) << type;
-        const QString written = besideTask(QStringLiteral("一班名单%1.%2").arg(type).arg(type == 1 ? "xls" : "htm"));
+        const QString written =
+            besideTask(QStringLiteral("一班名单%1.%2").arg(type).arg(type == 1 ? "xls" : "htm"));
         ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
         EXPECT_EQ(dialogs.messages.at(0).text, QStringLiteral("导出完成"));
         EXPECT_EQ(dialogs.messages.at(0).icon, QMessageBox::Information);
@@ -85,6 +86,34 @@ TEST_F(RealShell, ExportingTheShownClassWritesTheChosenType) {
             EXPECT_FALSE(html.contains(QStringLiteral("李四")));
         }
     }
+}
+
+// 各班名单 through the real dialogs: the workbook of the selected grade with the .xlsx type chosen, then
+// a file per class into a folder picked in the folder dialog (which starts beside the task).
+TEST_F(RealShell, ClassListsGoWhereTheDialogsSay) {
+    w->classTree()->selectNode(w->classTree()->indexOf(1, school.chuyi));
+    ListOutput* output = w->findChild<ListOutput*>();
+    RealDialogs dialogs;
+    dialogs.chooseFile(2, QStringLiteral("各班"));
+    dialogs.acceptMessage();
+    action(output->exportMenu(), "mniOutClassSheets")->trigger();
+    ASSERT_TRUE(dialogs.done());
+    const QString book = besideTask(QStringLiteral("各班.xlsx"));
+    const SheetReadResult read = readFirstSheet(book);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.sheet.text(1, 1), QStringLiteral("初一 1班"));
+    EXPECT_EQ(shownFiles.last(), book);
+
+    const QString folder = besideTask(QStringLiteral("名单"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    dialogs.chooseFile(1, QString(), folder);
+    dialogs.acceptMessage();
+    action(output->exportMenu(), "mniOutClassFiles")->trigger();
+    ASSERT_TRUE(dialogs.done());
+    EXPECT_EQ(dialogs.fileDialogs.at(1).directory, QFileInfo(school.fx.path()).absolutePath());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("初一 1班.xlsx"), QStringLiteral("初一 2班.xlsx")}));
+    EXPECT_EQ(dialogs.messages.at(1).text, QStringLiteral("导出完成"));
 }
 
 // The division summary's 导出 with 网页文件 chosen writes a web page, not an Excel file.

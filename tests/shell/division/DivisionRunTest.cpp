@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -10,6 +11,10 @@
 
 #include "DivisionTestSupport.h"
 #include "ShellTestSupport.h"
+#include "division/Fingerprint.h"
+#include "division/RandomSource.h"
+#include "division/Replay.h"
+#include "division/WorkingSet.h"
 #include "shell/main/ClassTree.h"
 #include "shell/show/ShowSettingsDialog.h"
 #include "shell/show/ShowWindow.h"
@@ -109,6 +114,35 @@ TEST_F(RunCase, RunAgainSkipsTheQuestionUntilAGradeLineChanges) {
     EXPECT_EQ(confirmations(), 2);
 }
 
+TEST_F(RunCase, APublicSeedIsUsedAndShownWithTheFingerprint) {
+    QTest::keyClicks(d->seedEdit(), QStringLiteral("42a42"));
+    EXPECT_EQ(d->seedEdit()->text(), QStringLiteral("4242"));  // digits only
+    const QString expected = divisionFingerprint(db(), {school.chuyi, school.chusan}, false);
+    d->openShow();
+    QString seedText, onShow;
+    SummaryWatch watch(d);
+    watch.look = [&](SummaryWindow* sw) {
+        seedText = sw->findChild<QLabel*>(QStringLiteral("seedLabel"))->text();
+        onShow = d->showWindow()->runInfoLabel()->text();
+    };
+    start()->click();
+    ASSERT_EQ(watch.opened, 1);
+    EXPECT_EQ(d->lastSeed(), 4242u);
+    EXPECT_EQ(d->lastFingerprint(), expected);
+    EXPECT_EQ(seedText, QStringLiteral("随机种子：4242　") + fingerprintLine(expected));
+    EXPECT_EQ(onShow, QStringLiteral("随机种子：4242　　") + fingerprintLine(expected));
+    // The classes are those the seed gives anywhere: a replay finds nobody elsewhere.
+    WorkingSet ws;
+    ws.loadAll(db());
+    SeededRandom random(4242);
+    EXPECT_TRUE(replayAndCompare(ws, db(), {school.chuyi, school.chusan}, random, {}).empty());
+    d->showWindow()->exitShow();
+    EXPECT_TRUE(d->showWindow()->runInfoLabel()->text().isEmpty());
+    // A seed drawn in public serves one event: the next opening starts empty.
+    d->prepare(DivisionDialog::Face::Division);
+    EXPECT_TRUE(d->seedEdit()->text().isEmpty());
+}
+
 TEST_F(RunCase, GradeRefusedForItsCapsIsToldAndTheRunGoesOn) {
     db().exec(QStringLiteral("update ban set stuNum=1 where jiid=?"), {school.chuyi});
     s.w->reopenTask();
@@ -206,6 +240,34 @@ TEST_F(RunCase, ShowOpenedByTheRunClosesWithTheSummary) {
     start()->click();
     EXPECT_TRUE(visibleWithSummary);
     EXPECT_FALSE(d->showWindow()->isVisible());
+}
+
+TEST_F(RunCase, SummarySaysDeepBalancingAndShowsUnmetPresetsInRed) {
+    // 张三 and 李四 are both pre-assigned to 1班 and kept apart: the run cannot keep both.
+    db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,0,0,0)"),
+              {school.zhangsan, school.ban1});
+    db().exec(QStringLiteral("insert into teshu(stuId,yufen,bufen,nopai,changed) values(?,?,0,0,0)"),
+              {school.lisi, school.ban1});
+    s.w->store().db().exec(QStringLiteral("insert into tong(z,tong,butong) values(1,0,?),(1,0,?)"),
+                           {school.zhangsan, school.lisi});
+    d->findChild<QCheckBox*>(QStringLiteral("deepCheck"))->setChecked(true);
+    QString seed, unmet, style;
+    bool unmetShown = false;
+    SummaryWatch watch(d);
+    watch.look = [&](SummaryWindow* sw) {
+        seed = sw->findChild<QLabel*>(QStringLiteral("seedLabel"))->text();
+        auto* label = sw->findChild<QLabel*>(QStringLiteral("unmetLabel"));
+        unmet = label->text();
+        unmetShown = label->isVisible();
+        style = label->styleSheet();
+    };
+    start()->click();
+    ASSERT_EQ(watch.opened, 1);
+    EXPECT_TRUE(seed.startsWith(QStringLiteral("随机种子：7（深度均衡）"))) << seed.toStdString();
+    EXPECT_TRUE(unmetShown);
+    EXPECT_EQ(unmet, QStringLiteral("未满足 初一: 不同班 张三、李四 同在 1班"));
+    EXPECT_TRUE(style.contains(QStringLiteral("red")));
+    d->findChild<QCheckBox*>(QStringLiteral("deepCheck"))->setChecked(false);
 }
 
 TEST_F(RunCase, ShowOpenedByARunThatDividesNothingClosesWithIt) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,8 @@
 
 #include "DivisionTestSupport.h"
 #include "ShellTestSupport.h"
+#include "cli/PdfText.h"
+#include "printing/TablePrint.h"
 #include "shell/stats/PrintPreviewWindow.h"
 
 namespace qhfb::test {
@@ -177,6 +180,35 @@ TEST_F(SummaryCase, HeaderWrapsAtTheMinimumSize) {
         const QLabel* l = summary->findChild<QLabel*>(QString::fromLatin1(name));
         EXPECT_TRUE(fullyShown(l)) << name << ": " << l->text().toStdString();
     }
+}
+
+TEST_F(SummaryCase, AfterARunTheSeedDeepSwitchAndFingerprintGoWithTheTable) {
+    const QString hex(64, QLatin1Char('A'));
+    summary->prepareAfterRun({school.chuyi, school.chusan}, false, QStringLiteral("随机种子：5（深度均衡）"), hex);
+    EXPECT_EQ(summary->findChild<QLabel*>(QStringLiteral("seedLabel"))->text(),
+              QStringLiteral("随机种子：5（深度均衡）　数据指纹 AAAA-AAAA-AAAA-AAAA…"));
+    const QString notes[] = {QStringLiteral("随机种子：5（深度均衡）"), QStringLiteral("数据指纹：") + hex};
+    const QString table = QDir(out.root()).filePath(QStringLiteral("统计"));
+    s.prompts.fileNames = {table};
+    s.prompts.fileTypes = {2};  // 网页文件
+    summary->findChild<QPushButton*>(QStringLiteral("exportButton"))->click();
+    QFile f(table + QStringLiteral(".htm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    for (const QString& note : notes) EXPECT_TRUE(html.contains(note)) << note.toStdString();
+
+    const QString pdf = QDir(out.root()).filePath(QStringLiteral("打印.pdf"));
+    withPreview(summary->findChild<QPushButton*>(QStringLiteral("printButton")), [&](PrintPreviewWindow* p) {
+        EXPECT_EQ(p->setup().headerNotes, (QStringList{notes[0], notes[1]}));
+        EXPECT_TRUE(printing::writePdf(p->table(), p->setup(), pdf));
+    });
+    if (havePdfToText()) {
+        const QString printed = pdfPages(pdf).join('\n');
+        for (const QString& note : notes) EXPECT_TRUE(printed.contains(note)) << printed.toStdString();
+    }
+    // The side bar's summary names no run.
+    summary->prepareForSchool();
+    EXPECT_FALSE(summary->findChild<QLabel*>(QStringLiteral("seedLabel"))->isVisible());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include "PresetTestSupport.h"
 #include "division/BalanceState.h"
 #include "division/ManualMove.h"
+#include "division/MoveJournal.h"
 #include "presets/ClassCaps.h"
 #include "presets/PresetStore.h"
 #include "shell/FrozenTableView.h"
@@ -228,6 +230,41 @@ TEST_F(MoveCase, EveryEntryPointOpensTheWindowForTheStudent) {
     EXPECT_FALSE(entry->isVisible());
     s.w->findChild<QAbstractButton*>(QStringLiteral("rbZc"))->click();
     EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(MoveCase, CtrlZTakesTheLastMoveBackAfterShowingIt) {
+    StudentList* list = s.w->studentList();
+    QAction* undo = list->undoMoveAction();
+    ASSERT_TRUE(undo && undo->isEnabled());
+    EXPECT_EQ(undo->text(), moves::kUndoTitle);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_TRUE(list->findChild<QMenu*>(QStringLiteral("pmSpmd"))->actions().contains(undo));
+
+    ASSERT_TRUE(move->prepare(school.zhangsan));
+    move->selectClass(school.a2);
+    const int partner = move->partner();
+    ASSERT_GT(partner, 0);
+    move->exchangeButton()->click();
+    ASSERT_EQ(classOf(school.zhangsan), school.a2);
+    list->setCurrentRow(0);
+
+    s.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.w.get()));
+    list->view()->setFocus();
+    s.prompts.answers = {Prompts::Answer::Ok};
+    QTest::keyClick(list->view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.prompts.shown, QStringList{QStringLiteral("撤销：张三 从 2班 回到 1班；") +
+                                           ws().stuName[partner] + QStringLiteral(" 从 1班 回到 2班")});
+    EXPECT_EQ(classOf(school.zhangsan), school.a1);
+    EXPECT_EQ(classOf(partner), school.a2);
+    EXPECT_EQ(teshuRows(school.zhangsan), 0);
+    EXPECT_EQ(ws().stuTeshu[school.zhangsan], 0);  // a partner for the next move again
+    EXPECT_EQ(list->model()->stuId(list->currentRow()), school.zhangsan);
+    EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已") + s.prompts.shown.value(0));
+
+    s.prompts.shown.clear();
+    QTest::keyClick(list->view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.prompts.shown, QStringList{moves::kNothingToUndo});
 }
 
 TEST_F(MoveCase, ModeChooserYieldsTheModeOrZero) {

@@ -9,7 +9,9 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImageReader>
@@ -29,8 +31,10 @@
 #include "ShellTestSupport.h"
 #include "cli/CliRunner.h"
 #include "cli/PdfText.h"
+#include "exchange/Workbook.h"
 #include "settings/Settings.h"
 #include "shell/DemoTask.h"
+#include "shell/FrozenTableView.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/StudentList.h"
@@ -40,6 +44,7 @@
 #include "shell/stats/DisplayOptionsDialog.h"
 #include "shell/stats/ListOutput.h"
 #include "shell/stats/PrintPreviewWindow.h"
+#include "shell/stats/PublishDialog.h"
 #include "shell/stats/StatsSideBar.h"
 #include "stats/Export.h"
 
@@ -102,10 +107,11 @@ TEST_F(StatsCase, MenusNameTheSelectedNodeAndHideItAtTheRoot) {
         QList<QAction*> entries;
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) entries << a;
-        ASSERT_EQ(entries.size(), 5);
+        // The export menu has the two class-list entries besides the print menu's five and 分班公示.
+        ASSERT_EQ(entries.size(), menu == output->exportMenu() ? 8 : 5);
         EXPECT_EQ(entries[0]->text(), QStringLiteral("全部学生"));
         EXPECT_FALSE(entries[1]->isVisible());
-        for (int i = 2; i < 5; ++i) EXPECT_TRUE(entries[i]->isVisible());
+        for (int i = 2; i < entries.size(); ++i) EXPECT_TRUE(entries[i]->isVisible());
         select(2, school.ban2);
         output->prepareMenu(menu);
         EXPECT_TRUE(entries[1]->isVisible());
@@ -147,6 +153,110 @@ TEST_F(StatsCase, ExportNamesFollowTheChosenTypeAndCancelDoesNothing) {
         action(output->exportMenu(), name)->trigger();
     }
     EXPECT_TRUE(s.prompts.shown.isEmpty());
+}
+
+TEST_F(StatsCase, ClassListsOfTheSelectedGradeInTheListsColumnOrder) {
+    QAction* sheets = action(output->exportMenu(), "mniOutClassSheets");
+    QAction* files = action(output->exportMenu(), "mniOutClassFiles");
+    ASSERT_TRUE(sheets && files);
+    EXPECT_EQ(sheets->text(), QStringLiteral("各班名单（每班一个工作表）"));
+    EXPECT_EQ(files->text(), QStringLiteral("各班名单（每班一个文件）"));
+    // A class of 初一 selected: the lists of 初一's classes; 数学 dragged before 语文 in the list.
+    select(2, school.ban2);
+    QHeaderView* header = s.w->studentList()->view()->horizontalHeader();
+    const StudentListModel* model = s.w->studentList()->model();
+    header->moveSection(header->visualIndex(model->columnOf(QStringLiteral("数学"))),
+                        header->visualIndex(model->columnOf(QStringLiteral("语文"))));
+
+    s.prompts.fileNames.push_back(out.path(QStringLiteral("各班")));
+    s.prompts.fileTypes.push_back(2);
+    sheets->trigger();
+    const QString book = out.path(QStringLiteral("各班.xlsx"));
+    EXPECT_EQ(s.prompts.proposedNames.last(), QStringLiteral("各班名单"));
+    EXPECT_EQ(s.prompts.shown, QStringList{kExportDone});
+    EXPECT_EQ(s.shown, QStringList{book});
+    const SheetReadResult first = readFirstSheet(book);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_EQ(first.sheet.text(1, 1), QStringLiteral("初一 1班"));
+    QStringList titles;
+    for (int c = 1; c <= first.sheet.columnCount(); ++c) titles << first.sheet.text(2, c);
+    EXPECT_EQ(titles, (QStringList{"姓名", "性别", "数学", "语文"}));
+    EXPECT_EQ(first.sheet.text(3, 1), QStringLiteral("张三"));
+    EXPECT_EQ(first.sheet.text(3, 4), QStringLiteral("85.5"));
+
+    // One file per class into a chosen folder; files already there are overwritten only when asked.
+    const QString folder = out.path(QStringLiteral("各班"));
+    QDir().mkpath(folder);
+    for (bool overwrite : {false, true, false}) {
+        s.prompts.shown.clear();
+        s.shown.clear();
+        s.prompts.fileNames.push_back(folder);
+        s.prompts.answers = {overwrite ? Prompts::Answer::Ok : Prompts::Answer::Cancel};
+        const bool existed = QFileInfo::exists(folder + QStringLiteral("/初一 1班.xlsx"));
+        files->trigger();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"初一 1班.xlsx", "初一 2班.xlsx"}));
+        if (existed)
+            EXPECT_EQ(s.prompts.shown.value(0),
+                      QStringLiteral("文件夹中已有 初一 1班.xlsx 等2个同名文件，是否覆盖？"));
+        const bool written = !existed || overwrite;
+        EXPECT_EQ(s.prompts.shown.contains(kExportDone), written) << overwrite;
+        EXPECT_EQ(s.shown, written ? QStringList{folder + QStringLiteral("/初一 1班.xlsx")} : QStringList());
+    }
+    EXPECT_EQ(readFirstSheet(folder + QStringLiteral("/初一 2班.xlsx")).sheet.text(3, 1),
+              QStringLiteral("李四"));
+    EXPECT_EQ(s.prompts.dialogTitles.last(), QStringLiteral("选择保存各班名单的文件夹"));
+
+    // At the root every grade's classes; cancelling either dialog writes nothing.
+    select(0, 0);
+    s.prompts.fileNames.push_back(out.path(QStringLiteral("全校")));
+    QDir().mkpath(out.path(QStringLiteral("全校")));
+    files->trigger();
+    EXPECT_EQ(QDir(out.path(QStringLiteral("全校"))).entryList(QDir::Files, QDir::Name),
+              (QStringList{"初一 1班.xlsx", "初一 2班.xlsx", "初三 1班.xlsx"}));
+    s.prompts.shown.clear();
+    sheets->trigger();
+    files->trigger();
+    EXPECT_TRUE(s.prompts.shown.isEmpty());
+}
+
+TEST_F(StatsCase, PublicationListHidesTheMiddleOfNamesUnlessUnticked) {
+    select(1, school.chuyi);
+    const QString pdf = out.path(QStringLiteral("公示.pdf"));
+    const QString htm = out.path(QStringLiteral("公示.htm"));
+    s.prompts.fileNames = {out.path(QStringLiteral("公示")), out.path(QStringLiteral("公示"))};
+    s.prompts.fileTypes = {1, 2};
+    std::vector<int> ticked;
+    bool masked = false;
+    whileOpen<PublishDialog>([&] { action(output->exportMenu(), "mniOutPublic")->trigger(); },
+                             [&](PublishDialog* p) {
+                                 ticked = p->tickedGrades();
+                                 masked = p->maskBox()->isChecked();
+                                 p->exportButton()->click();
+                             });
+    EXPECT_EQ(ticked, std::vector<int>{school.chuyi});  // the selected grade
+    EXPECT_TRUE(masked);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(s.shown, QStringList{pdf});
+    EXPECT_EQ(s.w->statusBar()->currentMessage(), QStringLiteral("已导出分班公示到 ") + pdf);
+    if (havePdfToText()) {
+        const QString text = pdfPages(pdf).join('\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("初一 分班公示"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("张*")));
+        EXPECT_FALSE(text.contains(QStringLiteral("张三")));
+        EXPECT_FALSE(text.contains(QStringLiteral("初三")));
+    }
+    whileOpen<PublishDialog>([&] { action(output->exportMenu(), "mniOutPublic")->trigger(); },
+                             [&](PublishDialog* p) {
+                                 EXPECT_TRUE(p->maskBox()->isChecked()) << "masked again at every opening";
+                                 p->maskBox()->setChecked(false);
+                                 p->exportButton()->click();
+                             });
+    QFile f(htm);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<li>张三</li>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("随机种子：未记录")));
 }
 
 TEST_F(StatsCase, StatisticsExportAndPrintLeaveTheSideBarAsItWas) {

@@ -401,6 +401,22 @@ bool ReferenceEngine::fenbanJi(int j) {
     // Stage 2
     std::vector<int> xuRoom = banQuota;
     std::vector<int> zXu(ws_.zMax + 1, 0);
+    // Together groups z1 < z2 are tied when one apart group holds a member of each.
+    auto tied = [&](int z1, int z2) {
+        for (int a = 1; a <= ws_.zMax; ++a) {
+            bool has1 = false, has2 = false;
+            for (int k = 1; k <= ws_.zSize; ++k) {
+                const int m = ws_.butongStu[a][k];
+                if (m == 0) continue;
+                for (int i = 1; i <= ws_.zSize; ++i) {
+                    if (ws_.tongStu[z1][i] == m) has1 = true;
+                    if (ws_.tongStu[z2][i] == m) has2 = true;
+                }
+            }
+            if (has1 && has2) return true;
+        }
+        return false;
+    };
     for (int z = 1; z <= ws_.zMax; ++z) {
         if (ws_.stuJi[ws_.tongStu[z][1]] != j || ws_.tongStu[z][1] == 0) continue;
         int n = 0;
@@ -412,14 +428,22 @@ bool ReferenceEngine::fenbanJi(int j) {
             if (x > 0) bad.push_back(ws_.banXu[x]);
         }
         if (n < 1) continue;
-        int p = random_.draw(B);
-        for (int step = 0; step < B; ++step) {
-            if (xuRoom[p] >= n && std::find(bad.begin(), bad.end(), p) == bad.end()) {
-                zXu[z] = p;
-                xuRoom[p] -= n;
-                break;
+        std::vector<int> avoid;
+        for (int e = 1; e < z; ++e)
+            if (zXu[e] > 0 && tied(e, z)) avoid.push_back(zXu[e]);
+        const int start = random_.draw(B);
+        // First passing over the classes of tied groups as well, then, if nothing is found, without.
+        for (int pass = 0; pass < 2 && zXu[z] == 0; ++pass) {
+            int p = start;
+            for (int step = 0; step < B; ++step) {
+                const bool avoided = pass == 0 && std::find(avoid.begin(), avoid.end(), p) != avoid.end();
+                if (xuRoom[p] >= n && std::find(bad.begin(), bad.end(), p) == bad.end() && !avoided) {
+                    zXu[z] = p;
+                    xuRoom[p] -= n;
+                    break;
+                }
+                p = p % B + 1;
             }
-            p = p % B + 1;
         }
     }
     // Stage 3
@@ -517,11 +541,26 @@ bool ReferenceEngine::fenbanJi(int j) {
     auto spread = [&](const IntGrid& members, int groups, int size) {
         for (int z = 1; z <= groups; ++z) {
             int o = random_.draw(B);
+            // Classes holding a fixed member, and then those the walk sends a member to.
+            std::vector<int> taken;
+            for (int k = 1; k <= size; ++k) {
+                const int m = members[z][k];
+                if (m > 0 && stuBan[m] != 0 && ws_.banJi[stuBan[m]] == j && stuFixed[m] != 0)
+                    taken.push_back(stuBan[m]);
+            }
+            auto isTaken = [&](int c) { return std::find(taken.begin(), taken.end(), c) != taken.end(); };
+            auto someFree = [&] {
+                for (int k = 1; k <= B; ++k)
+                    if (!isTaken(ws_.jiBan[j][k])) return true;
+                return false;
+            };
             for (int k = 1; k <= size; ++k) {
                 const int m = members[z][k];
                 if (m <= 0 || stuBan[m] == 0 || ws_.banJi[stuBan[m]] != j || stuFixed[m] != 0) continue;
                 o = o % B + 1;
+                while (isTaken(ws_.jiBan[j][xuOrder[o]]) && someFree()) o = o % B + 1;
                 const int t = ws_.jiBan[j][xuOrder[o]];
+                taken.push_back(t);
                 if (stuBan[m] == t)
                     stuFixed[m] = 1;
                 else
