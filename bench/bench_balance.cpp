@@ -1,10 +1,11 @@
 // Balance of the division on generated grades, without and with deeper balancing (--deep), side by
 // side, and the processor time the deeper balancing adds.
-// Per grade shape and over every seed: the worst count difference between classes (gender, every
-// value of the four-level item, students having each score) and the worst gap between class
-// averages, as the balance report gives them.
-// Targets with --deep: count differences at most 1 and gaps at most 0.05 on every seed; at most 1 s
-// extra processor time for 1000 students in 20 classes and 5 s for 3000 in 60.
+// Per grade shape and over every seed: the worst layer difference between classes (top 10 %, top
+// 20 %, bottom 10 % of every score item), the worst count difference (gender, every value of the
+// four-level item, students having each score) and the worst gap between class averages, as the
+// balance report gives them.
+// Targets with --deep: layer and count differences at most 1 and gaps at most 0.05 on every seed;
+// at most 1 s extra processor time for 1000 students in 20 classes and 5 s for 3000 in 60.
 // Usage: bench_balance [--seeds N] [--only STUDENTS] [--each]   (--each: one line per seed too)
 #include <QCoreApplication>
 #include <algorithm>
@@ -62,19 +63,23 @@ void generate(test::TaskFixture& fx, int students, int classes, unsigned seed) {
 
 // The worst figures of one balance report.
 struct Worst {
+    int layer = 0;  // students: a layer's count difference
     int count = 0;  // students: a value's or the scored students' count difference
     int gap = 0;    // hundredths of a point
     void add(const GradeBalance& b) {
         for (const ItemBalance& it : b.items) {
             count = std::max(count, it.score ? it.scoredGap : it.countGap);
-            if (it.score) gap = std::max(gap, it.gapHundredths);
+            if (!it.score) continue;
+            gap = std::max(gap, it.gapHundredths);
+            for (const int d : it.layerGaps) layer = std::max(layer, d);
         }
     }
     void add(const Worst& w) {
+        layer = std::max(layer, w.layer);
         count = std::max(count, w.count);
         gap = std::max(gap, w.gap);
     }
-    bool met() const { return count <= 1 && gap <= 5; }
+    bool met() const { return layer <= 1 && count <= 1 && gap <= 5; }
 };
 
 QString gapText(int hundredths) { return QString::number(hundredths / 100.0, 'f', 2); }
@@ -95,12 +100,12 @@ int main(int argc, char** argv) {
     };
     const Shape shapes[] = {{120, 4}, {233, 8}, {600, 12}, {1000, 20}, {3000, 60}};
     std::printf(
-        "worst over %d seeds: count = largest count difference (students), gap = largest gap of "
-        "class averages (points)\n",
+        "worst over %d seeds: layer = largest layer count difference, count = largest count difference "
+        "(students), gap = largest gap of class averages (points)\n",
         seeds);
-    std::printf("%-9s | %-5s %-5s | %-5s %-5s %-5s | %-9s %-9s %-7s\n", "grade", "count", "gap", "count",
-                "gap", "seeds", "deep cpu", "deep max", "divide");
-    std::printf("%-9s | %-11s | %-17s | %-9s %-9s %-7s\n", "", "plain", "--deep (met)", "mean s", "s",
+    std::printf("%-9s | %-17s | %-23s | %-9s %-9s %-7s\n", "grade", "layer count gap",
+                "layer count gap   seeds", "deep cpu", "deep max", "divide");
+    std::printf("%-9s | %-17s | %-23s | %-9s %-9s %-7s\n", "", "plain", "--deep (met)", "mean s", "s",
                 "mean s");
     int misses = 0;
     for (const Shape& z : shapes) {
@@ -134,16 +139,19 @@ int main(int argc, char** argv) {
             else
                 ++misses;
             if (each)
-                std::printf("  %4d/%-3d seed %-2d plain count %d gap %s  deep count %d gap %s  %.2f s%s\n",
-                            z.students, z.classes, seed, plain.count, gapText(plain.gap).toUtf8().constData(),
-                            deep.count, gapText(deep.gap).toUtf8().constData(), cpu,
-                            deep.met() ? "" : "  MISSED");
+                std::printf(
+                    "  %4d/%-3d seed %-2d plain layer %d count %d gap %s  deep layer %d count %d gap %s  "
+                    "%.2f s%s\n",
+                    z.students, z.classes, seed, plain.layer, plain.count,
+                    gapText(plain.gap).toUtf8().constData(), deep.layer, deep.count,
+                    gapText(deep.gap).toUtf8().constData(), cpu, deep.met() ? "" : "  MISSED");
             std::fflush(stdout);
         }
-        std::printf("%4d/%-4d | %-5d %-5s | %-5d %-5s %d/%-3d | %-9.2f %-9.2f %-7.2f\n", z.students,
-                    z.classes, plainWorst.count, gapText(plainWorst.gap).toUtf8().constData(),
-                    deepWorst.count, gapText(deepWorst.gap).toUtf8().constData(), met, seeds, cpuSum / seeds,
-                    cpuMax, divideSum / seeds);
+        std::printf("%4d/%-4d | %-5d %-5d %-5s | %-5d %-5d %-5s %d/%-3d | %-9.2f %-9.2f %-7.2f\n", z.students,
+                    z.classes, plainWorst.layer, plainWorst.count,
+                    gapText(plainWorst.gap).toUtf8().constData(), deepWorst.layer, deepWorst.count,
+                    gapText(deepWorst.gap).toUtf8().constData(), met, seeds, cpuSum / seeds, cpuMax,
+                    divideSum / seeds);
         std::fflush(stdout);
     }
     std::printf("runs with --deep missing a target: %d\n", misses);

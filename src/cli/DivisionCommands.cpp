@@ -127,7 +127,8 @@ int runDivide(const QStringList& arguments) {
     out(fingerprintLine(result.fingerprint));
     for (int j : result.divided) {
         printGrade(db, j, ws.jiName[j]);
-        for (const GradeBalance& b : balanceReportOf(db, {j})) out(formatBalanceLine(b));
+        for (const GradeBalance& b : balanceReportOf(db, {j}, &ws))
+            for (const QString& line : balanceLines(b)) out(line);
         for (const UnmetPreset& u : result.unmet)
             if (u.jiId == j) out(u.text);
     }
@@ -143,10 +144,11 @@ const Registrar registrar{
          "再打印所分数据的指纹（见 fingerprint，可用 verify 核验）；"
          "--draws FILE 从文件读取随机数（空白分隔的非负整数，每次在 1..n 中抽取时取下一个数 x，得 "
          "1 + x mod n，用完后从头再用）。--deep 深度均衡：分完后再在同年级各班之间一对一交换学生，"
-         "先使性别、文字项目各取值及各分数项目有分的人数在各班之间相差不超过 1，再使各班平均分更接近"
+         "先使性别、文字项目各取值、各分数项目有分的人数及其年级前10%、前20%、后10%的人数在各班之间相差"
+         "不超过 1，再使各班平均分更接近"
          "（不动有预设或分组的学生，不让同名学生同班，各班人数不变；同一种子加 --deep 可重放，"
          "种子行注明“（深度均衡）”）。每个分好的年级每班一行：人数、计入分班的各分数平均分、"
-         "性别和文字项目每个值的人数，其后一行“均衡度”（见 "
+         "性别和文字项目每个值的人数，其后一行“均衡度”和一行“分数层”（见 "
          "summary），再后每条未能满足的预设一行“未满足 …”（如“未满足 初一: 不同班 张三、李四 同在 "
          "3班”；退出码仍为 0）。有年级因班级预设人数上限太小未分时退出码为 1"),
      runDivide},

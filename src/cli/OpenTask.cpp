@@ -26,6 +26,8 @@ bool OpenTask::open(const QString& path) {
     const OpenResult r = store_.loadDataFile(abs);
     if (!r.ok()) {
         err(r.message);
+        if (r.recoverable)
+            err(QStringLiteral("可用 qhfb recover %1 NEW.qhfb 把能读出的数据另存为新文件。").arg(path));
         return false;
     }
     return true;

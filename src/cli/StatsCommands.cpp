@@ -56,7 +56,7 @@ int runSummary(const QStringList& argsIn) {
     }
     out(toAlignedText(r.table));
     for (const GradeBalance& b : mode.wholeSchool ? balanceReport(db) : balanceReportOf(db, mode.grades))
-        out(formatBalanceLine(b));
+        for (const QString& line : balanceLines(b)) out(line);
     return kExitOk;
 }
 
@@ -187,8 +187,10 @@ int runExport(const QStringList& argsIn) {
 
 const Registrar registrar{
     {QStringLiteral("summary"), QStringLiteral("summary FILE [--grade 年级]..."),
-     QStringLiteral("分班情况统计：每班人数、计入分班的分数平均分与其他项目的分布（--grade 只列所选年级），"
-                    "表后每个年级一行“均衡度 年级: 项目 值  ...”。") +
+     QStringLiteral(
+         "分班情况统计：每班人数、计入分班的分数平均分与其他项目的分布（--grade 只列所选年级），"
+         "表后每个年级一行“均衡度 年级: 项目 值  ...”，有分数层的年级再一行“分数层 年级: 项目 前10% 差 n  "
+         "前20% 差 n  后10% 差 n  ...”。") +
          kBalanceHint,
      runSummary},
     {QStringLiteral("stats"),

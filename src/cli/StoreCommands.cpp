@@ -1,9 +1,11 @@
-// qhfb new / info: create a task file, describe one.
+// qhfb new / info / recover: create a task file, describe one, save what a damaged one still holds.
+#include <QDir>
 #include <QFileInfo>
 
 #include "cli/Command.h"
 #include "cli/OpenTask.h"
 #include "taskstore/Database.h"
+#include "taskstore/Recovery.h"
 
 namespace qhfb::cli {
 namespace {
@@ -85,11 +87,33 @@ int runInfo(const QStringList& args) {
     return kExitOk;
 }
 
+int runRecover(const QStringList& args) {
+    if (args.size() != 2) {
+        err(QStringLiteral("用法: qhfb recover BAD.qhfb NEW.qhfb"));
+        return kExitUsage;
+    }
+    const QString bad = QFileInfo(args[0]).absoluteFilePath();
+    if (!QFileInfo(bad).isFile()) {
+        err(QStringLiteral("文件不存在: ") + args[0]);
+        return kExitUsage;
+    }
+    const taskfile::RecoverResult r =
+        taskfile::recoverTaskFile(bad, QFileInfo(args[1]).absoluteFilePath(), QDir::tempPath());
+    if (!r.ok) {
+        err(r.message);
+        return kExitFailed;
+    }
+    out(r.message);
+    return kExitOk;
+}
+
 const Registrar registrar{
     {QStringLiteral("new"), QStringLiteral("new FILE"),
      QStringLiteral("新建分班数据文件（不会覆盖已有文件）"), runNew},
     {QStringLiteral("info"), QStringLiteral("info FILE"),
      QStringLiteral("列出年级、班级（含人数上限）、项目（类型与优先级）和学生人数"), runInfo},
+    {QStringLiteral("recover"), QStringLiteral("recover BAD.qhfb NEW.qhfb"),
+     QStringLiteral("把损坏的分班数据文件中还能读出的数据另存为新文件（原文件不变）"), runRecover},
 };
 
 }  // namespace

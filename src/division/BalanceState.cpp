@@ -803,8 +803,14 @@ struct RowRange {
 
 // Stores the costs of the pairs with students from..to-1 (score terms in row, text terms looked up
 // by each student's cell of table) and widens range by them.
+#if defined(__clang__)
+// clang clones no function template: its builds (sanitizers, fuzzing) run this one plainly.
+#define QHFB_STORE_ROW_CLONES
+#else
+#define QHFB_STORE_ROW_CLONES __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 template <class Cost>
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void storeRow(
+QHFB_STORE_ROW_CLONES void storeRow(
     int from, int to, const std::int64_t* row, const std::int64_t* table, const int* index,
     Cost* __restrict out, RowRange& range) {
     std::int64_t lo = range.min, hi = range.max;

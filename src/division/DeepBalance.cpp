@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 
 #include "division/DeepGrade.h"
 #include "division/RandomSource.h"
@@ -35,6 +38,8 @@ constexpr int kNear = 16;
 // steps in all.
 constexpr long long kDescentWork = 2000000;
 constexpr long long kPolishWork = 10000000;
+// The most students of each class one of the final steps exchanges.
+constexpr int kGroupMost = 3;
 
 // e^-x for x >= 0 from + - * / only, so that a seed replays the same on any machine (library
 // exponentials may differ in the last bit, and so flip a drawn decision).
@@ -125,11 +130,45 @@ std::vector<int> neighbours(const Grade& g, const std::vector<int>& order, int k
     return near;
 }
 
-// The finest steps there are for the class averages: exchanges between two classes of students of
-// one kind (in the same categories that must be even, so that none of their counts changes), one or
-// two at a time. Sweeps over the pairs of classes, the worst classes first, taking the best single
-// or double exchange of each pair that lowers the cost, until a sweep finds none or the work runs
-// out.
+// Up to three students of one class, -1 for none.
+using Group = std::array<int, 3>;
+
+// Calls f for every group of `size` students of `members` outside same-name groups.
+template <typename F>
+void eachGroup(const Grade& g, const std::vector<int>& members, int size, F&& f) {
+    std::vector<int> free;
+    for (const int i : members)
+        if (!g.sameName[static_cast<size_t>(i)]) free.push_back(i);
+    const size_t m = free.size();
+    Group x{-1, -1, -1};
+    for (size_t p = 0; p < m; ++p) {
+        x[0] = free[p];
+        for (size_t q = p + 1; q < m; ++q) {
+            x[1] = free[q];
+            if (size == 2) {
+                f(x);
+                continue;
+            }
+            for (size_t r = q + 1; r < m; ++r) {
+                x[2] = free[r];
+                f(x);
+            }
+        }
+    }
+}
+
+std::uint64_t markOf(const Grade& g, const Group& x) {
+    std::uint64_t sum = 0;
+    for (const int i : x)
+        if (i >= 0) sum += g.mark[static_cast<size_t>(i)];
+    return sum;
+}
+
+// The finest steps there are for the class averages: between two classes, the best exchange of one
+// student each that lowers the cost without taking any count further from even, or of two or three
+// each with the same categories between them (found by the sums of their marks), which leaves
+// every count as it is. Sweeps over the pairs of classes, the worst classes first, until a sweep
+// finds nothing or the work runs out.
 int polishPairs(Grade& g, long long& work) {
     int made = 0;
     const int B = g.B;
@@ -137,7 +176,9 @@ int polishPairs(Grade& g, long long& work) {
     for (int i = 0; i < g.n; ++i)
         if (g.movable[static_cast<size_t>(i)])
             members[static_cast<size_t>(g.cls[static_cast<size_t>(i)])].push_back(i);
-    std::vector<std::pair<int, int>> pairs;
+    std::unordered_map<std::uint64_t, std::vector<Group>> groups;
+    std::vector<int> shift(static_cast<size_t>(g.scores));
+    const Grade::Change none;
     for (bool improved = true; improved && work > 0 && !g.evenEnough();) {
         improved = false;
         std::vector<std::pair<double, int>> badness;
@@ -151,44 +192,55 @@ int polishPairs(Grade& g, long long& work) {
             for (int y = x + 1; y < B && work > 0; ++y) {
                 const int a = badness[static_cast<size_t>(x)].second,
                           b = badness[static_cast<size_t>(y)].second;
-                pairs.clear();
-                for (const int i : members[static_cast<size_t>(a)])
-                    for (const int j : members[static_cast<size_t>(b)])
-                        if (g.kind[static_cast<size_t>(i)] == g.kind[static_cast<size_t>(j)] &&
-                            g.namesAllow(i, j))
-                            pairs.push_back({i, j});
-                const size_t np = pairs.size();
-                std::vector<double> single(np);
-                double best = -kEps;
-                size_t bp = np, bq = np;
-                for (size_t p = 0; p < np; ++p) {
-                    single[p] = g.delta(pairs[p].first, pairs[p].second).rest;
-                    if (single[p] < best) {
-                        best = single[p];
-                        bp = p;
-                        bq = np;
-                    }
-                }
-                for (size_t p = 0; p < np; ++p) {
-                    const auto [i, j] = pairs[p];
-                    g.exchange(i, j);
-                    for (size_t q = p + 1; q < np; ++q) {
-                        const auto [u, v] = pairs[q];
-                        if (u == i || v == j) continue;
-                        const double d = single[p] + g.delta(u, v).rest;
-                        if (d < best && g.namesAllow(u, v)) {
+                const std::vector<int>& inA = members[static_cast<size_t>(a)];
+                const std::vector<int>& inB = members[static_cast<size_t>(b)];
+                Grade::Change best = none;
+                Group from{-1, -1, -1}, to{-1, -1, -1};
+                for (const int i : inA)
+                    for (const int j : inB) {
+                        const Grade::Change d = g.delta(i, j);
+                        if (below(d, best) && g.namesAllow(i, j)) {
                             best = d;
-                            bp = p;
-                            bq = q;
+                            from = {i, -1, -1};
+                            to = {j, -1, -1};
                         }
                     }
-                    g.exchange(j, i);
+                work -= static_cast<long long>(inA.size() * inB.size());
+                // Larger groups only where smaller steps find nothing: they cost far more.
+                for (int size = 2; size <= kGroupMost && from[0] < 0; ++size) {
+                    groups.clear();
+                    long long tried = 0;
+                    eachGroup(g, inB, size, [&](const Group& q) {
+                        groups[markOf(g, q)].push_back(q);
+                        ++tried;
+                    });
+                    eachGroup(g, inA, size, [&](const Group& p) {
+                        ++tried;
+                        const auto found = groups.find(markOf(g, p));
+                        if (found == groups.end()) return;
+                        tried += static_cast<long long>(found->second.size());
+                        for (const Group& q : found->second) {
+                            for (int k = 0; k < g.scores; ++k) {
+                                int d = 0;
+                                for (int t = 0; t < size; ++t)
+                                    d +=
+                                        g.val[static_cast<size_t>(q[static_cast<size_t>(t)]) * g.scores + k] -
+                                        g.val[static_cast<size_t>(p[static_cast<size_t>(t)]) * g.scores + k];
+                                shift[static_cast<size_t>(k)] = d;
+                            }
+                            const Grade::Change d{0.0, g.shiftRest(a, b, shift.data())};
+                            if (below(d, best)) {
+                                best = d;
+                                from = p;
+                                to = q;
+                            }
+                        }
+                    });
+                    work -= tried;
                 }
-                work -= static_cast<long long>(np * np / 2 + np + 1);
-                if (bp == np) continue;
-                for (const size_t p : {bp, bq}) {
-                    if (p == np) continue;
-                    const auto [i, j] = pairs[p];
+                if (from[0] < 0) continue;
+                for (size_t t = 0; t < from.size() && from[t] >= 0; ++t) {
+                    const int i = from[t], j = to[t];
                     g.exchange(i, j);
                     std::replace(members[static_cast<size_t>(a)].begin(),
                                  members[static_cast<size_t>(a)].end(), i, j);
@@ -244,7 +296,10 @@ DeepBalanceResult deepBalance(const WorkingSet& ws, Database& db, int jiId, Rand
     }
     const double heat = ups ? kStartHeat * uphill / ups : 1.0;
 
+    // The averages are compared without the counts' deviations from their exact shares: once the
+    // counts are even, where in their band they lie does not matter.
     g.setSharp(kSharp);
+    g.soft = 0.0;
     Grade best = g;
     long long polishWork = kPolishWork;
     double t0 = heat;
@@ -255,6 +310,7 @@ DeepBalanceResult deepBalance(const WorkingSet& ws, Database& db, int jiId, Rand
         // local optimum, later hardly ever. Each round after the first starts from the best so
         // far, less hot.
         g.setSharp(0.0);
+        g.soft = 1.0;
         const long long proposals = std::min(kProposalsPerStudent * m, kProposalCap);
         const int stages = 1000;
         const long long perStage = std::max(1LL, proposals / stages);
@@ -282,6 +338,7 @@ DeepBalanceResult deepBalance(const WorkingSet& ws, Database& db, int jiId, Rand
         long long work = std::min(m * m, kDescentWork);
         descend(g, order, work);
         g.setSharp(kSharp);
+        g.soft = 0.0;
         polishPairs(g, polishWork);
         if (g.better(best.band, best.rest()))
             best = g;

@@ -4,7 +4,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <unordered_map>
 
 #include "division/WorkingSet.h"
@@ -14,14 +13,13 @@ namespace qhfb {
 
 namespace {
 
-// Weights before the priority weight of the item: a count one student off its share costs kSoft,
-// squared, a layer count kLayer.
+// Weight before the priority weight of the item: a count one student off its share costs kSoft,
+// squared.
 constexpr double kSoft = 2.0;
-constexpr double kLayer = 2.0;
 constexpr double kEps = 1e-9;
 
-// A student outside the band costs ten times the item's priority weight, a whole number, so that
-// the band part is kept exactly.
+// A class count k students outside the band costs k squared times ten times the item's priority
+// weight, a whole number, so that the band part is kept exactly.
 double bandWeight(double w) { return static_cast<double>(std::lround(10.0 * w)); }
 
 }  // namespace
@@ -122,7 +120,8 @@ bool DeepGrade::load(const WorkingSet& ws, Database& db, int j) {
         addCategory(kSoft * scoreW[static_cast<size_t>(k)], bandWeight(scoreW[static_cast<size_t>(k)]));
     const int layerBase = categories;
     for (int k = 0; k < scores; ++k)
-        for (int l = 0; l < 3; ++l) addCategory(kLayer * scoreW[static_cast<size_t>(k)], 0.0);
+        for (int l = 0; l < 3; ++l)
+            addCategory(kSoft * scoreW[static_cast<size_t>(k)], bandWeight(scoreW[static_cast<size_t>(k)]));
     dims = textItems + 4 * scores;
     feat.assign(static_cast<size_t>(n) * dims, -1);
     for (int i = 0; i < n; ++i) {
@@ -136,13 +135,16 @@ bool DeepGrade::load(const WorkingSet& ws, Database& db, int j) {
             if (it.use != kUseScore) continue;
             const size_t at = static_cast<size_t>(i) * scores + k;
             if (has[at]) feat[o + textItems + k] = scoredBase + k;
-            // An empty score stands as 0 for the layers, as it does for the score lines.
+            // The layers as the statistics count them: students with a score, and only for an item
+            // whose top-10 line is above 0 (else the statistics show no layers for it).
             const int v = val[at];
             const size_t d = o + textItems + scores + 3 * static_cast<size_t>(k);
             const int base = layerBase + 3 * k;
-            if (v >= ws.lineTop10[j][it.f]) feat[d] = base;
-            if (v >= ws.lineTop20[j][it.f]) feat[d + 1] = base + 1;
-            if (v <= ws.lineBottom10[j][it.f]) feat[d + 2] = base + 2;
+            if (has[at] && ws.lineTop10[j][it.f] > 0) {
+                if (v >= ws.lineTop10[j][it.f]) feat[d] = base;
+                if (v >= ws.lineTop20[j][it.f]) feat[d + 1] = base + 1;
+                if (v <= ws.lineBottom10[j][it.f]) feat[d + 2] = base + 2;
+            }
             ++k;
         }
     }
@@ -202,17 +204,22 @@ bool DeepGrade::load(const WorkingSet& ws, Database& db, int j) {
         for (int c = 0; c < B; ++c)
             band += bandW[static_cast<size_t>(x)] * outside(x, C[static_cast<size_t>(x) * B + c]);
 
-    std::map<std::vector<int>, int> kinds;
-    kind.assign(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) {
-        std::vector<int> banded;
+    // One fixed 64-bit number per category (splitmix64 of its index: a hash, not a draw), so that
+    // two groups of students have equal sums of marks exactly when they hold the same categories.
+    std::vector<std::uint64_t> salt(static_cast<size_t>(categories));
+    for (size_t x = 0; x < salt.size(); ++x) {
+        std::uint64_t z = (x + 1) * 0x9E3779B97F4A7C15ULL;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        salt[x] = z ^ (z >> 31);
+    }
+    mark.assign(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
         for (int t = 0; t < dims; ++t) {
             const int x = feat[static_cast<size_t>(i) * dims + t];
-            banded.push_back(x >= 0 && bandW[static_cast<size_t>(x)] > 0 ? x : -1);
+            if (x >= 0 && bandW[static_cast<size_t>(x)] > 0)
+                mark[static_cast<size_t>(i)] += salt[static_cast<size_t>(x)];
         }
-        kind[static_cast<size_t>(i)] =
-            kinds.try_emplace(banded, static_cast<int>(kinds.size())).first->second;
-    }
     nameCnt.assign(static_cast<size_t>(groups + 1) * B, 0);
     for (int i = 0; i < n; ++i)
         if (sameName[static_cast<size_t>(i)])
@@ -223,7 +230,8 @@ bool DeepGrade::load(const WorkingSet& ws, Database& db, int j) {
 
 double DeepGrade::outside(int x, int count) const {
     const int l = lo[static_cast<size_t>(x)], h = hi[static_cast<size_t>(x)];
-    return count > h ? count - h : count < l ? l - count : 0;
+    const int off = count > h ? count - h : count < l ? l - count : 0;
+    return static_cast<double>(off) * off;
 }
 
 void DeepGrade::setSharp(double v) {
@@ -248,7 +256,7 @@ double DeepGrade::rest() const {
     for (size_t x = 0; x < softW.size(); ++x)
         for (int c = 0; c < B; ++c) {
             const double d = D[x * B + c];
-            total += softW[x] * d * d;
+            total += soft * softW[x] * d * d;
         }
     return total;
 }
@@ -286,12 +294,11 @@ DeepGrade::Change DeepGrade::delta(int i, int j) const {
     auto leave = [&](int x, int from, int to) {
         const size_t base = static_cast<size_t>(x) * B;
         // A deviation e that moves by one changes e^2 by 1 +- 2e.
-        d.rest += softW[static_cast<size_t>(x)] * (2.0 - 2.0 * D[base + from] + 2.0 * D[base + to]);
+        d.rest += soft * softW[static_cast<size_t>(x)] * (2.0 - 2.0 * D[base + from] + 2.0 * D[base + to]);
         const double w = bandW[static_cast<size_t>(x)];
         if (w == 0.0) return;
         const int cf = C[base + from], ct = C[base + to];
-        const int l = lo[static_cast<size_t>(x)], h = hi[static_cast<size_t>(x)];
-        d.band += w * ((cf > h ? -1 : cf <= l ? 1 : 0) + (ct >= h ? 1 : ct < l ? -1 : 0));
+        d.band += w * (outside(x, cf - 1) - outside(x, cf) + outside(x, ct + 1) - outside(x, ct));
     };
     const size_t fi = static_cast<size_t>(i) * dims, fj = static_cast<size_t>(j) * dims;
     for (int t = 0; t < dims; ++t) {
@@ -299,6 +306,17 @@ DeepGrade::Change DeepGrade::delta(int i, int j) const {
         if (x == y) continue;
         if (x >= 0) leave(x, a, b);
         if (y >= 0) leave(y, b, a);
+    }
+    return d;
+}
+
+double DeepGrade::shiftRest(int a, int b, const int* shift) const {
+    double d = 0.0;
+    for (int k = 0; k < scores; ++k) {
+        if (shift[k] == 0) continue;
+        const size_t ka = static_cast<size_t>(k) * B + a, kb = static_cast<size_t>(k) * B + b;
+        d += scoreTerm(k, S[ka] + shift[k], cnt[ka]) + scoreTerm(k, S[kb] - shift[k], cnt[kb]) - term[ka] -
+             term[kb];
     }
     return d;
 }

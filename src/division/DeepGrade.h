@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace qhfb {
@@ -9,14 +10,15 @@ struct WorkingSet;
 
 // A divided grade as the deeper balancing sees it: students 0..n-1 in classes 0..B-1, their
 // scores, and the counted categories they belong to (a value of a gender or text item, having a
-// score of a score item, a score layer). Keeps the class sums and counts current under exchanges
-// and says what an exchange would change.
+// score of a score item, a score layer: top 10 %, top 20 %, bottom 10 %). Keeps the class sums and
+// counts current under exchanges and says what an exchange would change.
 //
 // Its measure has two parts compared in order:
-//  - band: how far the counts of the categories that must be even are from it. A category's class
+//  - band: how far the counts of the categories (every one of them) are from even. A category's class
 //    counts differ by at most one exactly when every class holds floor(T/B) or ceil(T/B) of its T
-//    students; band adds, per category and class, the weighted number of students outside that
-//    range. 0 means every such count difference is at most 1.
+//    students; band adds, per category and class, the weighted square of the number of students
+//    outside that range (squared, so that where presets keep a count out of range the others
+//    still come as close to even as they can). 0 means every such count difference is at most 1.
 //  - rest: the squared deviations of the class averages from the grade's (0.01 point costs 1, plus
 //    `sharp` times the fourth power), and lightly the squared deviations of the counts from the
 //    class's share.
@@ -50,15 +52,18 @@ struct DeepGrade {
     int dims = 0;
     std::vector<int> feat;      // [i * dims + d]
     std::vector<double> softW;  // per category: weight of the squared deviation from the share
-    std::vector<double> bandW;  // per category: weight of a student outside the band, 0 for none
+    std::vector<double> bandW;  // per category: weight of a count outside the band, 0 for none
     std::vector<int> lo, hi;    // per category: the band
     std::vector<int> C;         // [x * B + c] class counts
     std::vector<double> E;      // [x * B + c] the class's share of the grade's count
     std::vector<double> D;      // C - E, kept exact by recomputing it from C
     double band = 0.0;          // the band part of the measure, kept current
-    std::vector<int> kind;      // per student: one kind = the same categories that have a band
-    std::vector<int> nameCnt;   // [group * B + c]
+    // Per student a number whose sums over two groups of students agree exactly when the groups
+    // hold the same categories that have a band (a sum of fixed hash numbers, one per category).
+    std::vector<std::uint64_t> mark;
+    std::vector<int> nameCnt;  // [group * B + c]
     double sharp = 0.0;
+    double soft = 1.0;  // factor of the counts' squared deviations in `rest`
 
     // Reads the grade's in-school students in its classes from the task file; false when the grade
     // has fewer than two classes or nobody in them. Movable are the students without a preset mark.
@@ -69,6 +74,9 @@ struct DeepGrade {
     double rest() const;
     // The change of the measure if i and j (in different classes) exchanged classes.
     Change delta(int i, int j) const;
+    // The change of `rest` if class a handed students to class b for as many with the same
+    // categories, the class sums of the score items changing by shift[k] in a (and -shift[k] in b).
+    double shiftRest(int a, int b, const int* shift) const;
     void exchange(int i, int j);
     // Whether i and j may exchange classes without bringing same-name students together.
     bool namesAllow(int i, int j) const;

@@ -10,6 +10,10 @@
 #include "division/WorkingSet.h"
 #include "taskstore/Database.h"
 
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
 namespace qhfb {
 
 Division::Division(const WorkingSet& ws, Database& db, RandomSource& random, Prompts* prompts)
@@ -145,6 +149,10 @@ GradeOutcome Division::fenbanJi(int jiId) {
         tx.commit();
         return GradeOutcome::NothingToDivide;
     }
+    // The swap search numbers the pairs of a grade's students with an int; a grade with more pairs
+    // than that (over 65,536 students, which no school has) is refused before any of the slow work.
+    if (static_cast<std::int64_t>(N) * (N - 1) / 2 > std::numeric_limits<int>::max())
+        throw std::length_error("too many students in one grade");
 
     // Stage 1: classes without a cap share what the caps leave, in rotation order.
     for (int k = 1; k <= B; ++k) {

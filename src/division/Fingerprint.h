@@ -12,7 +12,7 @@ struct WorkingSet;
 // The version of the division's rules. Raise it with every change that can give other classes for
 // the same data and seed, so that an old fingerprint no longer matches and nobody replays an old
 // public division with rules it was not made by.
-constexpr int kDivisionVersion = 2;
+constexpr int kDivisionVersion = 3;
 
 // The canonical text of everything a run of the chosen grades (jiids, any order) reads: the rules'
 // version, the deep-balancing switch, the items (their number, and the counted ones in priority

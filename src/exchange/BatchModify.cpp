@@ -128,6 +128,10 @@ BatchCheck checkBatchSheet(const SheetData& sheet, Database& db, Prompts& prompt
         prompts.message(QStringLiteral("无检测到表格有数据，请选择正确的表格导入"));
         return check;
     }
+    if (qint64(check.rows) * check.cols > kMaxImportCells) {
+        prompts.message(sheetTooLarge(check.rows, check.cols));
+        return check;
+    }
     const int rows = check.rows, cols = check.cols;
     check.texts.assign(rows, QStringList());
     for (int r = 0; r < rows; ++r) {

@@ -58,6 +58,13 @@ QString TaskNames::className(int id) const {
     return {};
 }
 
+QString sheetTooLarge(qint64 rows, qint64 cols) {
+    return QStringLiteral("表格太大（%1行、%2列），一次最多能导入%3个单元格，请分成几个表格再导入。")
+        .arg(rows)
+        .arg(cols)
+        .arg(kMaxImportCells);
+}
+
 std::optional<int> scoreTenths(const QString& text, TenthsRounding rounding) {
     static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     constexpr qint64 kLimit = std::numeric_limits<int>::max();

@@ -45,6 +45,13 @@ struct TaskNames {
     QString className(int id) const;
 };
 
+// The most cells (rows times columns, empty ones included) one import reads into its table: a sheet
+// whose filled header row and name column are both long must not make the check allocate their
+// product.
+constexpr qint64 kMaxImportCells = 4000000;
+// "表格太大（{rows}行、{cols}列）..." for a sheet past that bound.
+QString sheetTooLarge(qint64 rows, qint64 cols);
+
 enum class TenthsRounding { Truncate, HalfEven };
 
 // A score text as a whole number of tenths (85.5 -> 855). Plain decimal texts are converted digit

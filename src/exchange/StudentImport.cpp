@@ -100,6 +100,10 @@ StudentSheetCheck checkStudentSheet(const SheetData& sheet, Database& db, Studen
     }
     int n = 0;
     while (!sheet.isEmpty(n + 2, check.nameCol)) ++n;
+    if (qint64(n) * c > kMaxImportCells) {
+        stopWith(check, prompts, sheetTooLarge(n + 1, c));
+        return check;
+    }
     check.rowCount = n;
 
     for (int col = 1; col <= c; ++col) {
@@ -148,11 +152,17 @@ StudentSheetCheck checkStudentSheet(const SheetData& sheet, Database& db, Studen
             return check;
         }
     }
+    // Pairs of equal names in the order a < b; a sheet of thousands of equal headers lists the first.
+    constexpr int kMostPairs = 50;
+    QHash<QString, std::vector<int>> positions;
+    for (int p = 0; p < check.items.size(); ++p) positions[check.items[p]].push_back(p);
     QString dup;
-    for (int a = 0; a < check.items.size(); ++a)
-        for (int b = a + 1; b < check.items.size(); ++b)
-            if (check.items[a] == check.items[b])
+    int pairs = 0;
+    for (int a = 0; a < check.items.size() && pairs <= kMostPairs; ++a)
+        for (int b : positions.value(check.items[a]))
+            if (b > a && ++pairs <= kMostPairs)
                 dup += QStringLiteral(" 第%1、%2列“%3”重复").arg(a + 1).arg(b + 1).arg(check.items[a]);
+    if (pairs > kMostPairs) dup += QStringLiteral(" ……");
     if (!dup.isEmpty()) {
         stopWith(check, prompts, QStringLiteral("excel表格存在重复的信息项\n") + dup);
         check.items.clear();

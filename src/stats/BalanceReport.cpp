@@ -1,8 +1,11 @@
 #include "stats/BalanceReport.h"
 
 #include <QHash>
+#include <algorithm>
 #include <map>
 
+#include "division/WorkingSet.h"
+#include "stats/Statistics.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -40,7 +43,33 @@ int gapHundredths(const Mean& hi, const Mean& lo) {
     return static_cast<int>((2 * num + den) / (2 * den));
 }
 
-GradeBalance gradeBalance(Database& db, int jiId, const QString& grade,
+constexpr std::array<Layer, 3> kLayers{Layer::Top10, Layer::Top20, Layer::Bottom10};
+const std::array<QString, 3> kLayerNames{QStringLiteral("前10%"), QStringLiteral("前20%"),
+                                         QStringLiteral("后10%")};
+
+// The layer differences of the counted score items, from the side bar's layer grid of the grade
+// (one column per score item that has layer lines, one row per class with students).
+void addLayerGaps(Database& db, const WorkingSet& ws, GradeBalance& g) {
+    for (size_t l = 0; l < kLayers.size(); ++l) {
+        const StatTable t = layerGrid(db, ws, TreeNode::grade(g.jiId), kLayers[l]);
+        const qsizetype suffix = layerSuffix(kLayers[l]).size();
+        for (int c = 1; c < t.columnCount(); ++c) {
+            const QString name = t.titles[c].chopped(suffix);
+            const auto it = std::find_if(g.items.begin(), g.items.end(),
+                                         [&](const ItemBalance& ib) { return ib.score && ib.name == name; });
+            if (it == g.items.end()) continue;
+            int most = 0, least = -1;
+            for (const QVariantList& row : t.rows) {
+                const int n = row[c].toInt();
+                most = std::max(most, n);
+                least = least < 0 ? n : std::min(least, n);
+            }
+            it->layerGaps[l] = most - std::max(least, 0);
+        }
+    }
+}
+
+GradeBalance gradeBalance(Database& db, const WorkingSet& ws, int jiId, const QString& grade,
                           const std::vector<CountedItem>& items) {
     GradeBalance g;
     g.jiId = jiId;
@@ -116,6 +145,7 @@ GradeBalance gradeBalance(Database& db, int jiId, const QString& grade,
             ib.countGap = std::max(ib.countGap, most - std::max(least, 0));
         }
     }
+    addLayerGaps(db, ws, g);
     return g;
 }
 
@@ -130,18 +160,30 @@ QString ItemBalance::text() const {
         .arg(scoredGap);
 }
 
-std::vector<GradeBalance> balanceReportOf(Database& db, const QList<int>& jiIds) {
+QString ItemBalance::layerText() const {
+    QStringList parts;
+    for (size_t l = 0; l < kLayerNames.size(); ++l)
+        parts << QStringLiteral("%1 差 %2").arg(kLayerNames[l]).arg(layerGaps[l]);
+    return parts.join(QStringLiteral("  "));
+}
+
+std::vector<GradeBalance> balanceReportOf(Database& db, const QList<int>& jiIds, const WorkingSet* ws) {
     std::vector<GradeBalance> out;
     const std::vector<CountedItem> items = countedItems(db);
+    WorkingSet loaded;
+    if (!ws && db.hasTable(QStringLiteral("stu"))) {
+        loaded.loadBanData(db);
+        loaded.loadStuData(db);
+    }
     for (const int j : jiIds) {
         const QVariant name = db.scalar(QStringLiteral("select jiName from ji where jiid=?"), {j});
         if (name.isNull() || name.toString().isEmpty()) continue;
-        out.push_back(gradeBalance(db, j, name.toString(), items));
+        out.push_back(gradeBalance(db, ws ? *ws : loaded, j, name.toString(), items));
     }
     return out;
 }
 
-std::vector<GradeBalance> balanceReport(Database& db, const QStringList& grades) {
+std::vector<GradeBalance> balanceReport(Database& db, const QStringList& grades, const WorkingSet* ws) {
     QList<int> ids;
     if (grades.isEmpty()) {
         for (Query q = db.query(QStringLiteral("select jiid from ji where jiName is not null and jiName<>'' "
@@ -154,7 +196,7 @@ std::vector<GradeBalance> balanceReport(Database& db, const QStringList& grades)
             if (!id.isNull() && !g.isEmpty()) ids << id.toInt();
         }
     }
-    std::vector<GradeBalance> out = balanceReportOf(db, ids);
+    std::vector<GradeBalance> out = balanceReportOf(db, ids, ws);
     if (grades.isEmpty()) std::erase_if(out, [](const GradeBalance& g) { return g.classes == 0; });
     return out;
 }
@@ -165,6 +207,22 @@ QString formatBalanceLine(const GradeBalance& balance) {
         line += (k == 0 ? QStringLiteral(" ") : QStringLiteral("  ")) + balance.items[k].name +
                 QLatin1Char(' ') + balance.items[k].text();
     return line;
+}
+
+QString formatLayerLine(const GradeBalance& balance) {
+    QStringList parts;
+    for (const ItemBalance& it : balance.items)
+        if (it.score && it.hasLayers()) parts << it.name + QLatin1Char(' ') + it.layerText();
+    if (parts.isEmpty()) return {};
+    return kLayerHead + QLatin1Char(' ') + balance.grade + QLatin1Char(':') + QLatin1Char(' ') +
+           parts.join(QStringLiteral("  "));
+}
+
+QStringList balanceLines(const GradeBalance& balance) {
+    QStringList lines{formatBalanceLine(balance)};
+    const QString layers = formatLayerLine(balance);
+    if (!layers.isEmpty()) lines << layers;
+    return lines;
 }
 
 }  // namespace qhfb

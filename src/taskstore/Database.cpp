@@ -77,10 +77,9 @@ void isNumericFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 Database::~Database() { close(); }
 
-void Database::open(const QString& path, bool exclusive, bool create) {
+void Database::openWith(const QString& path, int flags) {
     close();
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -89,11 +88,29 @@ void Database::open(const QString& path, bool exclusive, bool create) {
     }
     db_ = db;
     path_ = path;
+    sqlite3_extended_result_codes(db_, 1);
+    // A double-quoted name that is no column must fail, not turn silently into a text literal.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+void Database::openReadOnly(const QString& path) {
+    openWith(path, SQLITE_OPEN_READONLY);
+    // A damaged schema (a table whose pages are gone) is read as far as it goes instead of failing at
+    // once: the connection cannot write, so this only lets the readable tables be read.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
     try {
-        sqlite3_extended_result_codes(db_, 1);
-        // A double-quoted name that is no column must fail, not turn silently into a text literal.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        scalar(QStringLiteral("select count(*) from sqlite_master"));
+        registerFunctions();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::open(const QString& path, bool exclusive, bool create) {
+    openWith(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    try {
         execScript(QStringLiteral("PRAGMA foreign_keys=ON"));
         if (exclusive) {
             // Take the lock now and keep it: a second process fails on its first statement.

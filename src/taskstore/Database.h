@@ -42,6 +42,8 @@ public:
     // handle of this process on the file is closed (a file dialog looking at the task file's folder
     // drops the process's POSIX locks on it).
     void open(const QString& path, bool exclusive, bool create = false);
+    // Opens the database at path for reading only: nothing is written to the file, no lock is kept.
+    void openReadOnly(const QString& path);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }
@@ -66,6 +68,7 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    void openWith(const QString& path, int flags);
     void registerFunctions();
     sqlite3* db_ = nullptr;
     QString path_;

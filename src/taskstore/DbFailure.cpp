@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -16,6 +19,8 @@ const QString kLocked =
     QStringLiteral("分班数据文件正被其他程序占用。请关闭其他青禾分班或占用它的程序后再试。");
 const QString kDiskError = QStringLiteral("读写磁盘时出错，无法访问分班数据文件。请检查磁盘或U盘后再试。");
 const QString kOther = QStringLiteral("操作分班数据文件时出错。");
+const QString kTooMuch =
+    QStringLiteral("数据太多，超出了本程序一次所能处理的范围（例如一个年级的学生太多），请把数据分成几部分再做。");
 const QString kUnchanged = QStringLiteral("这次操作没有完成，分班数据文件未被改动。");
 const QString kDetail = QStringLiteral("详细信息：");
 }  // namespace
@@ -44,6 +49,8 @@ DbFailure dbFailureOf(int sqliteCode) {
 QString dbFailureMessage(const std::exception& error) {
     const auto* db = dynamic_cast<const DbError*>(&error);
     QString what = kOther;
+    if (dynamic_cast<const std::length_error*>(&error) || dynamic_cast<const std::bad_alloc*>(&error))
+        what = kTooMuch;
     if (db) {
         switch (dbFailureOf(db->code())) {
             case DbFailure::DiskFull:

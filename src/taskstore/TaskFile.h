@@ -22,6 +22,9 @@ bool isTaskFile(const QString& path);
 // Overwrite bytes 0..15 with the marker / the header, if the file exists. False on a write failure.
 bool markClosed(const QString& path);
 bool markOpen(const QString& path);
+// The first 16 bytes of the file (fewer for a shorter one), and writing them back.
+QByteArray headOf(const QString& path);
+bool writeHead(const QString& path, const QByteArray& bytes);
 
 bool shouldCompact(qint64 fileSize);
 

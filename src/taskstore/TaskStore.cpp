@@ -6,12 +6,27 @@
 
 #include "common/ProgramFolder.h"
 #include "taskstore/Schema.h"
+#include "taskstore/TaskCheck.h"
 
 namespace qhfb {
 
 QString msg::notTaskFile(const QString& path) {
     return QStringLiteral("打开数据库文件") + path +
            QStringLiteral("有误，您的数据库文件不是青禾分班的数据库文件。");
+}
+
+QString msg::damagedFile(const QString& path, const QStringList& problems) {
+    return QStringLiteral("打开数据库文件") + path + QStringLiteral("有误，文件已损坏，无法打开：\n") +
+           problems.join(QLatin1Char('\n')) + QStringLiteral("\n文件本身没有被改动。");
+}
+
+QString msg::recovered(const QString& path, int grades, int classes, int students, bool somethingLost) {
+    return QStringLiteral("已把能读出的数据保存到新文件%1：%2个年级、%3个班级、%4名学生。")
+               .arg(path)
+               .arg(grades)
+               .arg(classes)
+               .arg(students) +
+           (somethingLost ? QStringLiteral("有些数据已无法读出，请仔细核对。") : QString());
 }
 
 TaskStore::TaskStore(QString programDir) : programDir_(std::move(programDir)) {
@@ -42,6 +57,21 @@ OpenResult TaskStore::loadDataFile(const QString& given) {
         r.status = OpenResult::Status::NotTaskFile;
         r.message = msg::notTaskFile(path);
         return r;
+    }
+    // A damaged file is found before anything is written to it, and is left exactly as it was: only its
+    // first bytes are changed for the look, and they are put back.
+    if (db_.isOpen() && path == currentPath_) closeData();
+    const QByteArray head = taskfile::headOf(path);
+    if (taskfile::markOpen(path)) {
+        const taskfile::Damage damage = taskfile::inspectFile(path);
+        if (damage.damaged()) {
+            taskfile::writeHead(path, head);
+            r.status = OpenResult::Status::Damaged;
+            r.message = msg::damagedFile(path, damage.problems);
+            r.damagedPath = path;
+            r.recoverable = damage.readable;
+            return r;
+        }
     }
     try {
         closeData();

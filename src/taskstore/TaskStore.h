@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -16,14 +17,25 @@ inline const QString kNoOverwrite = QStringLiteral("请不要直接覆盖，以�
 inline const QString kOpenFailed = QStringLiteral("无法打开数据，请不要同时运行两个青禾分班。");
 inline const QString kBackupFailed = QStringLiteral("数据备份时出错，请检查保存文件夹是否正常。");
 QString notTaskFile(const QString& path);
+// A damaged task file: what was found, and that the file was left as it was.
+QString damagedFile(const QString& path, const QStringList& problems);
+inline const QString kOfferRecovery =
+    QStringLiteral("是否把其中还能读出的数据另存为一个新的分班数据文件？原文件保持不变。");
+inline const QString kRecoverTitle = QStringLiteral("把能读出的数据另存为...");
+inline const QString kRecoverFailed = QStringLiteral("无法从损坏的文件中读出数据，也没有生成新文件。");
+QString recovered(const QString& path, int grades, int classes, int students, bool somethingLost);
 }  // namespace msg
 
 // What an open did; `message` is the text to show when it is not empty.
 struct OpenResult {
-    enum class Status { Opened, NotFound, NotTaskFile, Failed };
+    enum class Status { Opened, NotFound, NotTaskFile, Damaged, Failed };
     Status status = Status::NotFound;
     QString path;  // the path when opened, empty otherwise
     QString message;
+    // A damaged file (left unchanged, the file open before stays open): its path, and whether SQLite
+    // can still read it, so that what can be read may be saved into a new file (see Recovery.h).
+    QString damagedPath;
+    bool recoverable = false;
     bool ok() const { return status == Status::Opened; }
 };
 

@@ -1,6 +1,7 @@
 // Deeper balancing after the division: what it may not move, what it keeps, and that it replays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -120,22 +121,52 @@ TEST(DeepBalance, KeepsPresetsGroupsHandMovesSameNamesAndClassSizes) {
     }
 }
 
-TEST(DeepBalance, EvensOutEveryCountFirstThenTheAverages) {
+TEST(DeepBalance, EvensOutEveryCountAndLayerFirstThenTheAverages) {
     // 16 of 240 students have 加分: their count per class is balanced like a value's, two in every
-    // class, so that the report's 0.00 for 加分 speaks for every class.
+    // class, so that the report's 0.00 for 加分 speaks for every class. The score layers of 语文 and
+    // 数学 are counts like these; 加分 is too sparse to have layers.
     Grade g(240, 8, 21, 15);
     for (const std::uint64_t seed : {1u, 2u, 3u}) {
         g.divide(seed, true);
         const GradeBalance b = balanceReport(g.task.db()).front();
         for (const ItemBalance& it : b.items) {
             EXPECT_LE(it.score ? it.scoredGap : it.countGap, 1) << it.name.toStdString() << ", seed " << seed;
-            if (it.score) {
-                EXPECT_LE(it.gapHundredths, 5) << it.name.toStdString() << ", seed " << seed;
-            }
+            if (!it.score) continue;
+            EXPECT_LE(it.gapHundredths, 5) << it.name.toStdString() << ", seed " << seed;
+            EXPECT_EQ(it.hasLayers(), it.name != QStringLiteral("加分")) << it.name.toStdString();
+            for (const int d : it.layerGaps) EXPECT_LE(d, 1) << it.name.toStdString() << ", seed " << seed;
         }
         EXPECT_TRUE(formatBalanceLine(b).contains(QStringLiteral("加分 0.00（有分人数差 0）")))
             << formatBalanceLine(b).toStdString();
     }
+}
+
+TEST(DeepBalance, ALayerPresetsKeepUnevenComesAsCloseAsItCan) {
+    // The six best in 语文 are pre-assigned to 1班: its top-10 % count cannot fall below six, so the
+    // others of that layer go to the other classes, as evenly as they can.
+    Grade g(120, 4, 7);
+    std::vector<std::pair<int, int>> chinese;  // score, student
+    for (Query q = g.task.db().query(QStringLiteral("select 语文, stuId from stu")); q.next();)
+        chinese.push_back({q.intValue(0), q.intValue(1)});
+    std::sort(chinese.rbegin(), chinese.rend());
+    for (size_t k = 0; k < 6; ++k) g.teshu(chinese[k].second, g.cls[0], 0, 0);
+    const int line = chinese[11].first;  // 120 students: the 12th score
+    const std::map<int, int> classes = g.divide(5, true);
+    std::map<int, int> top;
+    for (const auto& [score, stu] : chinese)
+        if (score >= line) ++top[classes.at(stu)];
+    const int others = static_cast<int>(std::count_if(chinese.begin(), chinese.end(),
+                                                      [&](const auto& x) { return x.first >= line; })) -
+                       6;
+    EXPECT_EQ(top[g.cls[0]], 6);
+    for (size_t k = 1; k < 4; ++k) {
+        EXPECT_GE(top[g.cls[k]], others / 3) << k;
+        EXPECT_LE(top[g.cls[k]], (others + 2) / 3) << k;
+    }
+    const GradeBalance b = balanceReport(g.task.db()).front();
+    EXPECT_EQ(b.items[0].layerGaps[0], 6 - others / 3);
+    EXPECT_TRUE(
+        formatLayerLine(b).startsWith(QStringLiteral("分数层 初一: 语文 前10% 差 %1").arg(6 - others / 3)));
 }
 
 TEST(DeepBalance, HandMovesTheDivisionReplacedHoldNobody) {

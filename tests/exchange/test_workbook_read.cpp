@@ -366,8 +366,11 @@ TEST(WorkbookRead, HostileXlsFilesAreRefused) {
     const QByteArray plain = B::workbook({}, 1, 1, oneCell);
     ASSERT_TRUE(readFirstSheet(writeXls(dir, "plain.xls", plain)).ok);
 
-    // A sheet declaring every row and column, which would make the cell table huge.
-    const QString huge = writeXls(dir, "huge.xls", B::workbook({}, 65536, 256, oneCell));
+    // A sheet whose cells span every row and column, which would make the cell table huge.
+    const QString huge = writeXls(dir, "huge.xls", B::workbook({}, 65536, 256, [&](B& s) {
+                                      oneCell(s);
+                                      s.rec(0x0203, B::le16(65535) + B::le16(255) + B::le16(15) + B::le64(2));
+                                  }));
     // An encrypted workbook.
     const QByteArray encryptedStream = B::workbook(
         [] {
@@ -410,6 +413,28 @@ TEST(WorkbookRead, HostileXlsFilesAreRefused) {
         const SheetReadResult r = readFirstSheet(path);
         EXPECT_FALSE(r.ok) << path.toStdString();
         EXPECT_EQ(r.error, QString::fromUtf16(message)) << path.toStdString();
+    }
+}
+
+TEST(WorkbookRead, XlsDimensionsThatLieAreFittedToTheCells) {
+    // Cells at A1, C5 and (by a MULRK) E7:F7; the sheet declares 1 x 1, then every row and column.
+    test::TempDir dir;
+    using B = BiffStream;
+    auto cells = [](B& s) {
+        s.rec(0x0203, B::le16(0) + B::le16(0) + B::le16(15) + B::le64(1));
+        s.rec(0x0203, B::le16(4) + B::le16(2) + B::le16(15) + B::le64(2.5));
+        const QByteArray rk3 = B::le16(15) + B::le32((3u << 2) | 2u), rk4 = B::le16(15) + B::le32((4u << 2) | 2u);
+        s.rec(0x00BD, B::le16(6) + B::le16(4) + rk3 + rk4 + B::le16(5));
+    };
+    for (const auto& [rows, cols] : {std::pair<quint32, quint16>{1, 1}, {65536, 256}}) {
+        const SheetReadResult r = readFirstSheet(writeXls(dir, "dim.xls", B::workbook({}, rows, cols, cells)));
+        ASSERT_TRUE(r.ok) << rows << " " << r.error.toStdString();
+        EXPECT_EQ(r.sheet.text(1, 1), QStringLiteral("1"));
+        EXPECT_EQ(r.sheet.text(5, 3), QStringLiteral("2.5"));
+        EXPECT_EQ(r.sheet.text(7, 5), QStringLiteral("3"));
+        EXPECT_EQ(r.sheet.text(7, 6), QStringLiteral("4"));
+        EXPECT_EQ(r.sheet.rowCount(), 7);
+        EXPECT_EQ(r.sheet.columnCount(), 6);
     }
 }
 

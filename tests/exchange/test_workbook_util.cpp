@@ -1,6 +1,7 @@
 #include "test_workbook_util.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,87 @@ QString writeZip(const QString& path, const std::vector<std::pair<QString, QByte
         zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     }
     zip_close(zip);
+    return path;
+}
+
+namespace {
+
+void putLe(QByteArray& b, quint64 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A piece deflated on its own, ending on a full flush: such outputs can follow one another.
+QByteArray deflatePiece(const QByteArray& bytes) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(bytes.size())) + 64), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    zs.avail_in = uInt(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FULL_FLUSH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+}  // namespace
+
+QString writeRepeatingZip(const QString& path,
+                          const std::vector<std::pair<QString, std::vector<ZipPiece>>>& entries,
+                          qint64 declaredSize) {
+    QByteArray file, central;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const QByteArray name = entries[e].first.toUtf8();
+        QByteArray data;
+        quint64 size = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        for (const ZipPiece& p : entries[e].second) {
+            const QByteArray packed = deflatePiece(p.bytes);
+            const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(p.bytes.constData()), uInt(p.bytes.size()));
+            for (qint64 i = 0; i < p.repeat; ++i) {
+                data += packed;
+                crc = crc32_combine(crc, pieceCrc, z_off_t(p.bytes.size()));
+            }
+            size += quint64(p.bytes.size()) * quint64(p.repeat);
+        }
+        data += QByteArray("\x03\x00", 2);  // the final, empty block
+        if (declaredSize >= 0 && e + 1 == entries.size()) size = quint64(declaredSize);
+        const quint64 offset = quint64(file.size());
+        QByteArray local;
+        putLe(local, 0x04034b50, 4);
+        putLe(local, 20, 2);
+        putLe(local, 0, 2);
+        putLe(local, 8, 2);
+        putLe(local, 0, 2);
+        putLe(local, 0x21, 2);
+        putLe(local, crc, 4);
+        putLe(local, quint64(data.size()), 4);
+        putLe(local, size, 4);
+        putLe(local, quint64(name.size()), 2);
+        putLe(local, 0, 2);
+        file += local + name + data;
+        putLe(central, 0x02014b50, 4);
+        putLe(central, 20, 2);
+        central += local.mid(4, 26);
+        putLe(central, 0, 2);  // comment
+        putLe(central, 0, 2);  // disk
+        putLe(central, 0, 2);  // internal attributes
+        putLe(central, 0, 4);  // external attributes
+        putLe(central, offset, 4);
+        central += name;
+    }
+    const quint64 centralAt = quint64(file.size());
+    file += central;
+    putLe(file, 0x06054b50, 4);
+    putLe(file, 0, 4);
+    putLe(file, entries.size(), 2);
+    putLe(file, entries.size(), 2);
+    putLe(file, quint64(central.size()), 4);
+    putLe(file, centralAt, 4);
+    putLe(file, 0, 2);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(file);
     return path;
 }
 

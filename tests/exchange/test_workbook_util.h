@@ -13,6 +13,19 @@ namespace qhfb::test {
 // Writes a zip archive holding the given (name, content) entries; returns `path`.
 QString writeZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries);
 
+// A piece of an entry of writeRepeatingZip: its bytes, written `repeat` times in a row.
+struct ZipPiece {
+    QByteArray bytes;
+    qint64 repeat = 1;
+};
+// Writes a zip of deflated entries whose content is their pieces in turn, without ever holding the
+// unpacked content: each piece is deflated once and its output repeated, so hundreds of megabytes
+// take a few hundred kilobytes on disk and a moment to write. With `declaredSize` >= 0 the last entry
+// claims that unpacked size in its headers (a zip that lies). Returns `path`.
+QString writeRepeatingZip(const QString& path,
+                          const std::vector<std::pair<QString, std::vector<ZipPiece>>>& entries,
+                          qint64 declaredSize = -1);
+
 // The outcome of running an outside program.
 struct ToolRun {
     bool started = false;

@@ -1,5 +1,10 @@
-// The balance line of a divided grade, against figures worked out by hand.
+// The balance report of a divided grade, against figures worked out by hand or counted anew.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
 
 #include "School.h"
 #include "stats/BalanceReport.h"
@@ -82,4 +87,73 @@ TEST_F(BalanceReportTest, GapsRoundHalfUpExactly) {
             << c.one.size() << " / " << c.two.size();
         EXPECT_EQ(r[0].items[1].scoredGap, std::abs(c.one.size() - c.two.size()));
     }
+}
+
+// The layer figures against a count made here from the students themselves: the grade's lines from
+// its in-school students (an empty score counting 0, as for the side bar), then per class the students
+// with a score at or above a top line or at or below the bottom line. Scores fall on a coarse grid
+// so that lines fall on ties; 数学 is too sparse to have a top-10 line above 0.
+TEST(BalanceReportLayers, EqualARecountFromTheStudents) {
+    School t;
+    const std::vector<int> classes{t.b1, t.b2, t.addClass(t.j1, QStringLiteral("3班")), 0};
+    struct Row {
+        QVariant chinese, maths;
+        int ban = 0, state = 0;
+    };
+    std::vector<Row> rows;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 97; ++i) {
+        Row r;
+        if (rng() % 10) r.chinese = static_cast<int>(300 + 50 * (rng() % 14));
+        if (rng() % 12 == 0) r.maths = static_cast<int>(rng() % 1000);
+        r.ban = classes[rng() % classes.size()];
+        r.state = rng() % 15 == 0 ? 1 : 0;
+        rows.push_back(r);
+        t.add(QStringLiteral("生%1").arg(i), QStringLiteral("初一"),
+              rng() % 2 ? QStringLiteral("男") : QStringLiteral("女"), r.chinese, r.maths, 80, QString(),
+              r.ban, r.state);
+    }
+    auto recount = [&](auto score) {
+        std::vector<int> all;
+        for (const Row& r : rows)
+            if (r.state == 0) all.push_back(score(r).isNull() ? 0 : score(r).toInt());
+        std::sort(all.rbegin(), all.rend());
+        const int n = static_cast<int>(all.size());
+        const int top10 = all[(n + 9) / 10 - 1], top20 = all[(n + 4) / 5 - 1],
+                  bottom = all[(9 * n + 9) / 10 - 1];
+        std::array<int, 3> gaps{-1, -1, -1};
+        if (top10 <= 0) return gaps;
+        std::map<int, std::array<int, 3>> counts;
+        for (const Row& r : rows) {
+            if (r.state != 0 || r.ban == 0) continue;
+            std::array<int, 3>& c = counts[r.ban];
+            if (score(r).isNull()) continue;
+            const int v = score(r).toInt();
+            c[0] += v >= top10;
+            c[1] += v >= top20;
+            c[2] += v <= bottom;
+        }
+        for (size_t l = 0; l < 3; ++l) {
+            int most = 0, least = 1 << 30;
+            for (const auto& [ban, c] : counts) {
+                most = std::max(most, c[l]);
+                least = std::min(least, c[l]);
+            }
+            gaps[l] = most - least;
+        }
+        return gaps;
+    };
+    const std::array<int, 3> chinese = recount([](const Row& r) { return r.chinese; });
+    const std::array<int, 3> maths = recount([](const Row& r) { return r.maths; });
+    ASSERT_GT(chinese[0], 0) << "a grade this uneven has some layer difference";
+    ASSERT_EQ(maths[0], -1);
+
+    const GradeBalance b = balanceReport(t.db()).front();
+    ASSERT_EQ(b.items[1].name, QStringLiteral("语文"));
+    EXPECT_EQ(b.items[1].layerGaps, chinese);
+    EXPECT_EQ(b.items[2].layerGaps, maths);
+    EXPECT_EQ(formatLayerLine(b), QStringLiteral("分数层 初一: 语文 前10% 差 %1  前20% 差 %2  后10% 差 %3")
+                                      .arg(chinese[0])
+                                      .arg(chinese[1])
+                                      .arg(chinese[2]));
 }

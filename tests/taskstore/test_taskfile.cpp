@@ -111,16 +111,17 @@ TEST(TaskFile, RefusesFilesThatAreNotTaskFilesAndKeepsTheOpenOne) {
     EXPECT_TRUE(task.store().isOpen());
 }
 
-TEST(TaskFile, MarkedFileThatIsNoDatabaseFailsWithTheOpenMessageAndSetsNoSave) {
+TEST(TaskFile, MarkedFileThatIsNoDatabaseIsToldAsDamagedAndLeftAsItWas) {
     test::ensureCoreApp();
     test::TempDir dir;
     const QString path = dir.path(QStringLiteral("bad.qhfb"));
     writeFile(path, taskfile::closedMarker() + QByteArray(5000, '\x07'));
     TaskStore store(dir.root());
     const OpenResult r = store.loadDataFile(path);
-    EXPECT_EQ(r.status, OpenResult::Status::Failed);
-    EXPECT_EQ(r.message, QStringLiteral("无法打开数据，请不要同时运行两个青禾分班。"));
-    EXPECT_TRUE(store.noSave());
+    EXPECT_EQ(r.status, OpenResult::Status::Damaged);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("文件已损坏"))) << r.message.toStdString();
+    EXPECT_FALSE(r.recoverable);
+    EXPECT_EQ(head(path), taskfile::closedMarker());
     EXPECT_FALSE(store.isOpen());
 }
 

@@ -17,31 +17,176 @@ namespace {
 
 constexpr quint16 kRecFilePass = 0x002F;
 constexpr quint16 kRecDimensions = 0x0200;
+constexpr quint16 kRecBof = 0x0809;
+constexpr quint16 kRecEof = 0x000A;
 
-// Walks the BIFF records of the workbook stream before freexl sees it: a sheet whose declared size
-// would make freexl allocate a huge cell table is refused, and so is an encrypted workbook.
-QString checkRecords(const QByteArray& stream) {
+// Walks the BIFF records of the workbook stream before freexl sees it. freexl sizes each sheet's cell
+// table by the sheet's DIMENSIONS record and refuses the whole file for a cell outside it, so every
+// DIMENSIONS record is set to the extent of its sheet's cells: a record that lies, too small or too
+// large, neither makes a readable workbook fail nor a small one take the machine's memory. A sheet
+// whose cells really span a huge table is refused, and so are an encrypted workbook and a stream whose
+// last record runs past its end. Returns a failure
+// reason; `patched` tells whether the stream was changed.
+QString fitDimensions(QByteArray& stream, bool* patched) {
+    *patched = false;
+    qint64 dimAt = -1;  // body of the current sheet's DIMENSIONS record
+    int dimLen = 0;
+    qint64 lastRow = -1, lastCol = -1;  // of the current sheet's cells, from 0
+    auto finishSheet = [&]() -> QString {
+        if (dimAt >= 0) {
+            const qint64 rows = lastRow + 1, cols = lastCol + 1;
+            if (cols > 256 || rows * cols > 4 * kMaxFilledCells) return kTooLarge;
+            char* body = stream.data() + dimAt;
+            if (dimLen >= 14) {
+                if (qFromLittleEndian<quint32>(body + 4) != quint32(rows) ||
+                    qFromLittleEndian<quint16>(body + 10) != quint16(cols)) {
+                    qToLittleEndian<quint32>(0, body);
+                    qToLittleEndian<quint32>(quint32(rows), body + 4);
+                    qToLittleEndian<quint16>(0, body + 8);
+                    qToLittleEndian<quint16>(quint16(cols), body + 10);
+                    *patched = true;
+                }
+            } else if (dimLen >= 10) {
+                if (rows > 65535) return kTooLarge;
+                if (qFromLittleEndian<quint16>(body + 2) != quint16(rows) ||
+                    qFromLittleEndian<quint16>(body + 6) != quint16(cols)) {
+                    qToLittleEndian<quint16>(0, body);
+                    qToLittleEndian<quint16>(quint16(rows), body + 2);
+                    qToLittleEndian<quint16>(0, body + 4);
+                    qToLittleEndian<quint16>(quint16(cols), body + 6);
+                    *patched = true;
+                }
+            }
+        }
+        dimAt = -1;
+        lastRow = lastCol = -1;
+        return {};
+    };
     qint64 at = 0;
     while (at + 4 <= stream.size()) {
         const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
         const quint16 len = qFromLittleEndian<quint16>(stream.constData() + at + 2);
         const char* body = stream.constData() + at + 4;
-        if (at + 4 + len > stream.size()) break;
-        if (type == kRecFilePass) return kEncrypted;
-        if (type == kRecDimensions) {
-            qint64 rows = 0, cols = 0;
-            if (len >= 14) {
-                rows = qint64(qFromLittleEndian<quint32>(body + 4)) - qFromLittleEndian<quint32>(body);
-                cols = qint64(qFromLittleEndian<quint16>(body + 10)) - qFromLittleEndian<quint16>(body + 8);
-            } else if (len >= 10) {
-                rows = qint64(qFromLittleEndian<quint16>(body + 2)) - qFromLittleEndian<quint16>(body);
-                cols = qint64(qFromLittleEndian<quint16>(body + 6)) - qFromLittleEndian<quint16>(body + 4);
-            }
-            if (rows > 65536 || cols > 256 || rows * cols > 4 * kMaxFilledCells) return kTooLarge;
+        // freexl copies a record by its stated length: one that runs past the stream would make it
+        // read beyond its buffer.
+        if (at + 4 + len > stream.size()) return kDamaged;
+        switch (type) {
+            case kRecFilePass:
+                return kEncrypted;
+            case kRecBof:
+            case kRecEof:
+                if (const QString refused = finishSheet(); !refused.isEmpty()) return refused;
+                break;
+            case kRecDimensions:
+                dimAt = at + 4;
+                dimLen = len;
+                break;
+            case 0x00FD:  // LABELSST
+            case 0x0203:  // NUMBER
+            case 0x027E:  // RK
+            case 0x0201:  // BLANK
+            case 0x0205:  // BOOLERR
+            case 0x0006:  // FORMULA
+            case 0x0204:  // LABEL
+            case 0x00D6:  // RSTRING
+                if (len >= 4) {
+                    lastRow = std::max<qint64>(lastRow, qFromLittleEndian<quint16>(body));
+                    lastCol = std::max<qint64>(lastCol, qFromLittleEndian<quint16>(body + 2));
+                }
+                break;
+            case 0x00BD:  // MULRK: row, first column, values, last column
+            case 0x00BE:  // MULBLANK
+                if (len >= 6) {
+                    lastRow = std::max<qint64>(lastRow, qFromLittleEndian<quint16>(body));
+                    lastCol = std::max<qint64>(lastCol, qFromLittleEndian<quint16>(body + len - 2));
+                }
+                break;
+            default:
+                break;
         }
         at += 4 + len;
     }
-    return {};
+    return finishSheet();
+}
+
+// Whether every string the shared-string record says it holds lies within it and its CONTINUE
+// records: freexl copies each string by its stated length and would read past its buffer otherwise.
+bool sharedStringsFit(const QByteArray& stream) {
+    auto u16 = [&](qint64 at) { return qFromLittleEndian<quint16>(stream.constData() + at); };
+    qint64 at = 0;
+    while (at + 4 <= stream.size()) {
+        const quint16 type = u16(at), len = u16(at + 2);
+        if (at + 4 + len > stream.size()) return false;
+        if (type != 0x00FC) {
+            at += 4 + len;
+            continue;
+        }
+        std::vector<std::pair<qint64, qint64>> parts{{at + 4, at + 4 + len}};  // [begin, end) of each record body
+        qint64 next = at + 4 + len;
+        while (next + 4 <= stream.size() && u16(next) == 0x003C) {
+            const quint16 l = u16(next + 2);
+            if (next + 4 + l > stream.size()) return false;
+            parts.push_back({next + 4, next + 4 + l});
+            next += 4 + l;
+        }
+        size_t part = 0;
+        qint64 pos = parts[0].first;
+        auto left = [&] { return parts[part].second - pos; };
+        auto nextPart = [&] {
+            if (++part >= parts.size()) return false;
+            pos = parts[part].first;
+            return true;
+        };
+        // Bytes that may run on into the next record (formatting runs, phonetic data).
+        auto skip = [&](qint64 n) {
+            while (n > 0) {
+                if (left() == 0 && !nextPart()) return false;
+                const qint64 k = std::min(n, left());
+                pos += k;
+                n -= k;
+            }
+            return true;
+        };
+        if (left() < 8) return false;
+        const quint32 unique = qFromLittleEndian<quint32>(stream.constData() + pos + 4);
+        pos += 8;
+        for (quint32 i = 0; i < unique; ++i) {
+            if (left() == 0 && !nextPart()) return false;  // a string may start in the next record
+            if (left() < 3) return false;
+            qint64 chars = u16(pos);
+            const quint8 flags = quint8(stream[pos + 2]);
+            pos += 3;
+            qint64 extra = 0;
+            if (flags & 0x08) {
+                if (left() < 2) return false;
+                extra += 4 * qint64(u16(pos));
+                pos += 2;
+            }
+            if (flags & 0x04) {
+                if (left() < 4) return false;
+                extra += qFromLittleEndian<quint32>(stream.constData() + pos);
+                pos += 4;
+            }
+            bool wide = flags & 0x01;
+            while (chars > 0) {
+                if (left() == 0) {
+                    // Characters go on in the next record, which starts with its own width flag.
+                    if (!nextPart() || left() < 1) return false;
+                    wide = quint8(stream[pos]) & 0x01;
+                    ++pos;
+                    continue;
+                }
+                const qint64 fit = left() / (wide ? 2 : 1);
+                if (fit == 0) return false;
+                const qint64 k = std::min(chars, fit);
+                pos += k * (wide ? 2 : 1);
+                chars -= k;
+            }
+            if (!skip(extra)) return false;
+        }
+        at = next;
+    }
+    return true;
 }
 
 // A BIFF record of the workbook stream.
@@ -352,15 +497,18 @@ SheetReadResult readXls(const QString& path) {
             return readFailure(kEncrypted);
         return readFailure(stream.error);
     }
-    const QString refused = checkRecords(stream.data);
+    QByteArray records = stream.data;
+    bool patched = false;
+    const QString refused = fitDimensions(records, &patched);
     if (!refused.isEmpty()) return readFailure(refused);
+    if (!sharedStringsFit(records)) return readFailure(kDamaged);
 
     // freexl cannot read a workbook stream kept in the mini stream (small files written by some
-    // tools), nor one with zero-length strings; such a stream is copied (with those strings
-    // hidden) into a compound file of our own where it is a regular stream.
-    QByteArray forFreexl = stream.data;
+    // tools), nor knows of the fitted dimensions, nor one with zero-length strings; such a stream is
+    // copied (with those strings hidden) into a compound file of our own where it is a regular stream.
+    QByteArray forFreexl = records;
     std::vector<OwnText> ownTexts;
-    const bool patched = hideEmptyStrings(&forFreexl, &ownTexts);
+    if (hideEmptyStrings(&forFreexl, &ownTexts)) patched = true;
     QString readPath = path;
     QTemporaryFile copy;
     if (stream.inMiniStream || patched) {
@@ -418,7 +566,7 @@ SheetReadResult readXls(const QString& path) {
         if (++filled > kMaxFilledCells) return readFailure(kTooLarge);
         result.sheet.setText(t.row, t.col, t.text);
     }
-    readFormulaResults(stream.data, &result.sheet);
+    readFormulaResults(records, &result.sheet);
     result.ok = true;
     return result;
 }

@@ -56,6 +56,27 @@ PartStatus readPart(zip_t* zip, const QString& name, QByteArray* out) {
     return status;
 }
 
+// The number a start tag near the beginning of a part gives one of its attributes (-1 when it does not):
+// a bound told there is checked before the whole part is unpacked.
+qint64 leadingCount(zip_t* zip, const QString& name, const char* element, const char* attribute) {
+    const zip_int64_t index = zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0) return -1;
+    zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
+    if (!f) return -1;
+    char buf[4096];
+    const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+    zip_fclose(f);
+    QXmlStreamReader r(QByteArray(buf, n > 0 ? qsizetype(n) : 0));
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement) continue;
+        if (r.name() != QLatin1String(element)) return -1;
+        bool ok = false;
+        const qint64 v = r.attributes().value(QLatin1String(attribute)).toLongLong(&ok);
+        return ok ? v : -1;
+    }
+    return -1;
+}
+
 QString dirOf(const QString& part) {
     const int slash = part.lastIndexOf(u'/');
     return slash < 0 ? QString() : part.left(slash + 1);
@@ -120,15 +141,18 @@ QString readStringItem(QXmlStreamReader& r) {
     return text;
 }
 
-bool parseSharedStrings(const QByteArray& xml, QStringList* strings) {
+// Reads the shared strings; returns an empty text or a failure reason. No sheet can use more strings
+// than it has filled cells, so a table beyond that bound is refused.
+QString parseSharedStrings(const QByteArray& xml, QStringList* strings) {
     QXmlStreamReader r(xml);
     while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"si") {
-            if (strings->size() >= kMaxFilledCells) return false;
+        if (r.readNext() != QXmlStreamReader::StartElement) continue;
+        if (r.name() == u"si") {
+            if (strings->size() >= kMaxFilledCells) return kTooLarge;
             strings->append(readStringItem(r));
         }
     }
-    return !r.hasError();
+    return r.hasError() ? kDamaged : QString();
 }
 
 // "B12" -> row 12, column 2. False when the reference is not a cell reference.
@@ -276,7 +300,12 @@ QString parseSheet(const QByteArray& xml, const QStringList& shared, const Style
 SheetReadResult readXlsx(const QString& path) {
     int err = 0;
     ZipArchive archive;
-    archive.zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+#if defined(_WIN32)
+    const QByteArray name = path.toUtf8();  // libzip takes UTF-8 file names on Windows
+#else
+    const QByteArray name = QFile::encodeName(path);
+#endif
+    archive.zip = zip_open(name.constData(), ZIP_RDONLY, &err);
     if (!archive.zip) return readFailure(err == ZIP_ER_NOENT || err == ZIP_ER_OPEN ? kNoFile : kDamaged);
 
     auto fail = [](PartStatus s) {
@@ -333,9 +362,12 @@ SheetReadResult readXlsx(const QString& path) {
     if (readPart(archive.zip, stylesPart, &xml) == PartStatus::Ok) parseStyles(xml, &styles);
 
     QStringList shared;
+    // A table that says it holds more strings than a sheet can have cells is refused before it is read.
+    if (leadingCount(archive.zip, sharedPart, "sst", "uniqueCount") > kMaxFilledCells) return readFailure(kTooLarge);
     status = readPart(archive.zip, sharedPart, &xml);
     if (status == PartStatus::Ok) {
-        if (!parseSharedStrings(xml, &shared)) return readFailure(kDamaged);
+        const QString reason = parseSharedStrings(xml, &shared);
+        if (!reason.isEmpty()) return readFailure(reason);
     } else if (status != PartStatus::Missing) {
         return fail(status);
     }

@@ -53,8 +53,8 @@ const QString kFullCheck = QStringLiteral("全屏展示分班过程");
 const QString kGradesLabel = QStringLiteral("开始分班的年级：");
 const QString kDeepCheck = QStringLiteral("深度均衡");
 const QString kDeepHint = QStringLiteral(
-    "分班完成后再在同年级各班之间一对一交换学生：先使性别、文字项目各取值及各分数项目有分的人数"
-    "在各班之间相差不超过 1，再使各班平均分更接近；不移动有预设或同班不同班设置的学生，各班人数不变");
+    "分班完成后再在同年级各班之间一对一交换学生：先使性别、文字项目各取值、各分数项目有分的人数及其"
+    "年级前10%、前20%、后10%的人数在各班之间相差不超过 1，再使各班平均分更接近；不移动有预设或同班不同班设置的学生，各班人数不变");
 const QString kSelectAll = QStringLiteral("全选/全不选");
 const QString kSelectAllHint = QStringLiteral("选择分班的班级");
 const QString kClose = QStringLiteral("关闭");
@@ -748,8 +748,12 @@ bool DivisionDialog::runOnce() {
     std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             result = runDivision(runWs, db, chosen, random, &threadPrompts, hooks, options);
-        } catch (const DbError& e) {
+        } catch (const std::exception& e) {
+            // Whatever the division throws (a database error, a grade too large for memory) ends the
+            // run with a message; nothing may leave this thread.
             failure = dbFailureMessage(e);
+        } catch (...) {
+            failure = dbFailureMessage(std::runtime_error("unknown failure"));
         }
     }));
     connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);

@@ -176,13 +176,14 @@ void SummaryWindow::prepareForSchool() {
 }
 
 void SummaryWindow::showBalance() {
-    // How even the classes of the listed grades came out, one line per grade.
+    // How even the classes of the listed grades came out: per grade a line, and one for the score layers.
     QStringList lines;
     try {
         Database& db = main_.store().db();
+        const WorkingSet* ws = &main_.workingSet();
         for (const GradeBalance& b :
-             mode_.wholeSchool ? balanceReport(db) : balanceReportOf(db, mode_.grades))
-            lines << formatBalanceLine(b);
+             mode_.wholeSchool ? balanceReport(db, {}, ws) : balanceReportOf(db, mode_.grades, ws))
+            lines << balanceLines(b);
     } catch (const DbError&) {
         lines.clear();
     }

@@ -23,6 +23,7 @@
 #include "shell/FeatureWindows.h"
 #include "shell/FrozenTableView.h"
 #include "shell/ShellWidgets.h"
+#include "taskstore/Recovery.h"
 #include "shell/main/ClassTree.h"
 #include "shell/main/ClassTreeRules.h"
 #include "shell/main/StudentList.h"
@@ -333,7 +334,13 @@ void MainWindow::startUp(const QStringList& arguments) {
 
 bool MainWindow::openTask(const QString& path) {
     const OpenResult r = store_.loadDataFile(path);
-    if (!r.message.isEmpty()) prompts_.message(r.message);
+    if (r.status == OpenResult::Status::Damaged) {
+        // The damaged file stays as it was; what it still holds may go into a new file, opened then.
+        const QString saved = tellDamagedFile(r, prompts_, QDir::tempPath());
+        if (!saved.isEmpty()) return openTask(saved);
+    } else if (!r.message.isEmpty()) {
+        prompts_.message(r.message);
+    }
     afterOpen(r);
     return r.ok() && store_.isOpen();
 }
@@ -349,7 +356,8 @@ bool MainWindow::reopenTask(int kind, int id) {
 }
 
 void MainWindow::afterOpen(const OpenResult& result) {
-    if (result.status == OpenResult::Status::NotTaskFile || result.status == OpenResult::Status::NotFound) {
+    if (result.status == OpenResult::Status::NotTaskFile || result.status == OpenResult::Status::NotFound ||
+        result.status == OpenResult::Status::Damaged) {
         if (store_.isOpen()) return;  // the file open before stays open, its views as they are
     }
     if (result.ok()) {

@@ -139,6 +139,7 @@ TEST(EndToEnd, DivisionFromTheWindowMatchesTheToolOnTheSameSeed) {
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(hintShown);
     EXPECT_EQ(shown.count(QStringLiteral("均衡度 ")), 2);  // 初一 and 初二
+    EXPECT_EQ(shown.count(QStringLiteral("分数层 ")), 2);
     s.w->store().closeData();
 
     const Cli summary = runCli({QStringLiteral("summary"), path});

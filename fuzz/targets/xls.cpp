@@ -1,0 +1,21 @@
+// The .xls reader with its compound-file pre-reader: a workbook file, or a BIFF8 stream wrapped in
+// a compound file of our own.
+#include "FuzzSupport.h"
+#include "FuzzTargets.h"
+
+using namespace qhfb;
+
+int qhfb::fuzz::xls(const uint8_t* data, size_t size) {
+    const fuzz::InputKind kind = fuzz::kindOf(data, size);
+    if (kind == fuzz::InputKind::File ? !(size >= 1 && data[0] == 0xD0) : kind != fuzz::InputKind::BiffStream)
+        return -1;  // not an .xls input: kept out of the corpus
+    const QString path = fuzz::writeWorkbook(data, size);
+    if (path.isEmpty()) return 0;
+    const SheetReadResult r = readFirstSheet(path);
+    if (!r.ok && r.error.isEmpty()) abort();
+    size_t chars = 0;
+    for (int row = 1; row <= std::min(r.sheet.rowCount(), 200); ++row)
+        for (int col = 1; col <= std::min(r.sheet.columnCount(), 50); ++col) chars += r.sheet.text(row, col).size();
+    (void)chars;
+    return 0;
+}
