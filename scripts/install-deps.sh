@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei xdotool
   libreoffice-calc-nogui nodejs poppler-utils
-  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file
 )
 
 fail() {
@@ -70,7 +70,7 @@ if command -v npm >/dev/null 2>&1; then
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
      && npm install --no-audit --no-fund --loglevel=error xlsx >"$npm_log" 2>&1) \
     || { echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped; npm says:"
-         { grep -m 3 'ERR' "$npm_log" || tail -n 3 "$npm_log"; } | sed 's/^/  /' || true; }
+         { grep -m 3 'ERR' "$npm_log" || tail -n 3 "$npm_log"; } | sed 's/^/install-deps:   /' || true; }
   rm -f "$npm_log"
 fi
 exit 0
