@@ -10,7 +10,7 @@ PACKAGES=(
   libsqlite3-dev libfreexl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libgtest-dev xvfb xauth fonts-wqy-microhei xdotool
   libreoffice-calc-nogui nodejs poppler-utils
-  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file
 )
 
 fail() {
@@ -31,17 +31,22 @@ for p in "${PACKAGES[@]}"; do
   [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
+# Root or sudo only when something must be installed: a user without sudo can build once root has
+# installed everything. apt waits for a running apt (an upgrade after boot) instead of failing.
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null 2>&1 || fail "not root and sudo is missing: run as root to install ${missing[*]:-packages}"
-  SUDO="sudo"
-fi
+apt_get() {
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+    command -v sudo >/dev/null 2>&1 \
+      || fail "not root and sudo is missing: run this once as root to install ${missing[*]:-npm}"
+    SUDO="sudo"
+  fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq || fail "apt-get update failed (is a Debian mirror configured and reachable?)"
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  apt_get update -qq || fail "apt-get update failed (is a Debian mirror configured and reachable?)"
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" \
     || fail "apt-get install failed for: ${missing[*]}"
   echo "install-deps: done"
 fi
@@ -53,7 +58,7 @@ tools="$here/node"
 # npm ships inside some Node.js builds and as its own Debian package with others.
 if command -v node >/dev/null 2>&1 && ! command -v npm >/dev/null 2>&1; then
   echo "install-deps: installing npm"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm \
+  apt_get install -y -qq --no-install-recommends npm \
     || echo "install-deps: npm unavailable: tests that use the npm package xlsx will be skipped"
 fi
 
@@ -61,8 +66,11 @@ fi
 if command -v npm >/dev/null 2>&1; then
   echo "install-deps: installing the npm package xlsx (test tool) into scripts/node"
   mkdir -p "$tools"
+  npm_log="$(mktemp)"
   (cd "$tools" && { [ -f package.json ] || echo '{"name":"qhfb-test-tools","private":true}' > package.json; } \
-     && npm install --no-audit --no-fund --silent xlsx >/dev/null 2>&1) \
-    || echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped"
+     && npm install --no-audit --no-fund --loglevel=error xlsx >"$npm_log" 2>&1) \
+    || { echo "install-deps: npm package xlsx unavailable: tests that use it will be skipped; npm says:"
+         { grep -m 3 'ERR' "$npm_log" || tail -n 3 "$npm_log"; } | sed 's/^/install-deps:   /' || true; }
+  rm -f "$npm_log"
 fi
 exit 0

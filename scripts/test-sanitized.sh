@@ -10,14 +10,17 @@ cd "$(dirname "$0")/.."
 source scripts/clang-deps.sh
 
 build=${QHFB_SANITIZED_BUILD:-build-asan}
-suites=(test_common test_taskstore test_settings test_division test_presets test_exchange test_stats
-        test_printing test_cli)
+# QHFB_SANITIZED_SUITES narrows the run to some of them (CI runs the readers of outside files).
+default_suites="test_common test_taskstore test_settings test_division test_presets test_exchange test_stats
+                test_printing test_cli test_fuzz"
+read -r -a suites <<<"$(echo ${QHFB_SANITIZED_SUITES:-$default_suites})"
 # ctest names: the suites, and the division again with its plain kernels.
-pattern="^($(IFS='|'; echo "${suites[*]}")|test_division_plain_kernels)\$"
+pattern="^($(IFS='|'; echo "${suites[*]}"))\$"
+[[ " ${suites[*]} " == *" test_division "* ]] && pattern="^($(IFS='|'; echo "${suites[*]}")|test_division_plain_kernels)\$"
 
 # What the run depends on: a stamp of these trees tells whether a green run can be skipped.
 stamp_dir=${QHFB_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qinghe-fenban}
-stamp_file=$stamp_dir/sanitized-green
+stamp_file=$stamp_dir/sanitized-green-$(echo "${suites[*]}" | sha256sum | cut -c1-8)
 inputs_id() {
   git ls-tree -r HEAD src tests cmake fuzz CMakeLists.txt scripts/test-sanitized.sh scripts/clang-deps.sh scripts/sanitizers 2>/dev/null \
     | sha256sum | cut -d' ' -f1

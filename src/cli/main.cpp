@@ -3,6 +3,9 @@
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "cli/Command.h"
 #include "common/Version.h"
@@ -66,6 +69,9 @@ void printHelp() {
 
 int main(int argc, char** argv) {
     using namespace qhfb::cli;
+#if defined(_WIN32)
+    ::SetConsoleOutputCP(CP_UTF8);  // the output is UTF-8
+#endif
     // Commands that paint need fonts and a platform; they paint offscreen, never needing a display.
     bool gui = false;
     if (argc > 1)

@@ -1,11 +1,10 @@
 #include "common/TextHelpers.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <string>
+#include <iterator>
+
+#include "common/Gb2312Table.h"
 
 namespace qhfb {
 
@@ -32,21 +31,12 @@ QString normalizeText(const QString& text) {
 
 namespace {
 
-// Converts one character to GB2312; returns an empty string when it has no GB2312 form.
-std::string toGb2312(const QString& ch) {
-    static std::mutex guard;
-    static iconv_t cd = iconv_open("GB2312", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    const QByteArray in = ch.toUtf8();
-    std::lock_guard<std::mutex> lock(guard);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* inPtr = const_cast<char*>(in.constData());
-    size_t inLeft = static_cast<size_t>(in.size());
-    char buf[16];
-    char* outPtr = buf;
-    size_t outLeft = sizeof buf;
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return {};
-    return std::string(buf, static_cast<size_t>(outPtr - buf));
+// The GB2312 row-cell number of a hanzi; 0 for any other character.
+int gb2312RowCell(char16_t c) {
+    const Gb2312Hanzi* const end = std::end(kGb2312Hanzi);
+    const Gb2312Hanzi* const it = std::lower_bound(
+        std::begin(kGb2312Hanzi), end, c, [](const Gb2312Hanzi& h, char16_t v) { return h.codePoint < v; });
+    return it != end && it->codePoint == c ? it->rowCell : 0;
 }
 
 char initialOf(int rowCell) {
@@ -68,29 +58,17 @@ char initialOf(int rowCell) {
 }  // namespace
 
 QString GetPyChar(const QString& text) {
-    // Convert character by character: a character outside GB2312 is dropped rather than
-    // failing the whole conversion.
-    std::string bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QString ch = text.mid(i, 1);
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) ch = text.mid(i++, 2);
-        if (ch.at(0).unicode() < 0x80) {
-            bytes += static_cast<char>(ch.at(0).unicode());
-            continue;
-        }
-        bytes += toGb2312(ch);
-    }
+    // Each character as its GB2312 form reads: ASCII is copied, a hanzi gives the letter of its
+    // row-cell range (none for level 2), anything else (symbols, characters outside GB2312, both
+    // halves of a surrogate pair) gives nothing.
     QString out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b1 = static_cast<unsigned char>(bytes[i]);
-        const auto b2 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        if (b1 < 0xA0 || b2 < 0xA0) {
-            if (b1 < 0x80) out += QLatin1Char(static_cast<char>(b1));
-            continue;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            out += QLatin1Char(static_cast<char>(u));
+        } else if (const char letter = initialOf(gb2312RowCell(u))) {
+            out += QLatin1Char(letter);
         }
-        const char letter = initialOf((b1 - 160) * 100 + (b2 - 160));
-        if (letter) out += QLatin1Char(letter);
-        ++i;
     }
     return out;
 }

@@ -7,6 +7,27 @@
 
 namespace qhfb {
 
+// The tie rule: of several equally cheap candidates, the one quickSortCandidates leaves at index 0 of
+// the list (candidates in the order they were listed) wins. It is the rule itself; the other entry
+// points return the entry it would leave there while doing less work, and the quicksort test holds
+// each of them to it on lists full of ties.
+//
+// variant                   when                                        why
+// quickSortCandidates       a partner for a preset or a hand move       short lists; the rule, which
+//                           (getGP_sim); every list of the              the others must agree with
+//                           transcription in the tests
+// quickSortFirst            layer swaps with a cost outside 32 bits     only the passes over ranges
+//                                                                       that hold index 0
+// quickSortFirstOfFresh     whole-grade ties with a cost outside 32     the same, and the order made
+//   (64-bit)                bits or a text value outside its list       only where the passes look
+// quickSortFirstOfFresh     ties of the whole grade or the layer        half the memory to stream,
+//   (32-bit)                swaps, many equally cheap pairs             AVX-512 passes, the first
+//                                                                       stops counted as costs are stored
+// quickSortFirstOfLeast     the same, few equally cheap pairs (at       follows those entries through
+//                           most max(16, pairs / 256))                  the passes, no order carried
+//
+// BalanceState.cpp chooses between the last two (narrowTieWinner).
+
 // Quicksort passes over at least this many pair costs are shared by two threads.
 constexpr int kParallelPassFrom = 1 << 16;
 

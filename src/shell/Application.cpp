@@ -190,6 +190,10 @@ int runApplication(int argc, char** argv) {
     qInstallMessageHandler(reportFailedStart);
 
     ShellApplication app(argc, argv);
+#if defined(_WIN32)
+    // argv holds the command line in the ANSI code page; Qt reads it in full from Windows.
+    args = QCoreApplication::arguments().mid(1);
+#endif
     qInstallMessageHandler(nullptr);
     setUpApplication(app);
     QApplication::setDesktopFileName(QStringLiteral("qinghe-fenban"));

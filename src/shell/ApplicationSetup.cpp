@@ -1,6 +1,8 @@
 #include "shell/ApplicationSetup.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -42,6 +44,16 @@ void setUpApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("qinghe-fenban"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installQtTranslations(app);
+#if defined(_WIN32)
+    // Windows' own Chinese fonts: Microsoft YaHei (Vista and later), else SimSun.
+    for (const QString& family : {QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")}) {
+        if (!QFontDatabase::hasFamily(family)) continue;
+        QFont font = QApplication::font();
+        font.setFamily(family);
+        QApplication::setFont(font);
+        break;
+    }
+#endif
 }
 
 }  // namespace qhfb

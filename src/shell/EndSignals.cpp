@@ -1,5 +1,33 @@
 #include "shell/EndSignals.h"
 
+#if defined(_WIN32)
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <memory>
+
+namespace qhfb {
+
+// Windows asks every program at logoff and shutdown whether the session may end; Qt passes the
+// question on as commitDataRequest. The program ends as its close button ends it, once.
+void watchEndSignals(QObject* context, std::function<void()> onEnd) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    auto asked = std::make_shared<bool>(false);
+    QObject::connect(
+        app, &QGuiApplication::commitDataRequest, context,
+        [asked, onEnd = std::move(onEnd)](QSessionManager&) {
+            if (*asked) return;
+            *asked = true;
+            onEnd();
+        },
+        Qt::DirectConnection);
+}
+
+}  // namespace qhfb
+
+#else
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,3 +72,5 @@ void watchEndSignals(QObject* context, std::function<void()> onEnd) {
 }
 
 }  // namespace qhfb
+
+#endif

@@ -1,11 +1,17 @@
 #include "taskstore/TaskFile.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+
+#include <cstdio>
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 #include "taskstore/Database.h"
 
@@ -21,6 +27,28 @@ bool isTaskFile(const QString& path) {
     const QByteArray head = f.read(16);
     return head == databaseHeader() || head == closedMarker();
 }
+
+namespace {
+// Writes what the system holds of an open file to the disk.
+void syncToDisk(QFile& f) {
+#if defined(_WIN32)
+    ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(f.handle())));
+#else
+    ::fsync(f.handle());
+#endif
+}
+
+// Puts from in the place of to in one step (both in one folder); to may exist.
+bool replaceFile(const QString& from, const QString& to) {
+#if defined(_WIN32)
+    return ::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                         reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+}  // namespace
 
 QByteArray headOf(const QString& path) {
     QFile f(path);
@@ -63,10 +91,10 @@ bool compactTaskFile(const QString& path, const QString& tempDir, const CompactH
             QFile s(sibling);
             if (!s.open(QIODevice::ReadWrite)) return false;
             s.flush();
-            ::fsync(s.handle());
+            syncToDisk(s);
         }
         if (hook) hook(CompactStage::BeforeReplace);
-        if (std::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (!replaceFile(sibling, path)) {
             QFile::remove(sibling);
             return false;
         }

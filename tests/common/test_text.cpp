@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "common/Gb2312Table.h"
 #include "common/RecentFiles.h"
 #include "common/TextHelpers.h"
 
@@ -32,9 +35,15 @@ TEST(GetPyChar, GivesInitialsOfLevelOneCharactersAndCopiesAscii) {
         {QStringLiteral("①"), QString()},              // symbol rows: nothing
         {QStringLiteral("😀张"), QStringLiteral("Z")},  // outside GB2312: nothing, no crash
         {QStringLiteral("鑫"), QString()},             // GBK only, not GB2312
+        {QString(QChar(0xD800)) + QStringLiteral("张"), QStringLiteral("Z")},  // a lone surrogate eats nothing
         {QString(), QString()},
     };
     for (const Case& c : cases) EXPECT_EQ(GetPyChar(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(GetPyChar, HanziTableIsOrderedByCodePoint) {
+    for (std::size_t i = 1; i < std::size(kGb2312Hanzi); ++i)
+        ASSERT_LT(kGb2312Hanzi[i - 1].codePoint, kGb2312Hanzi[i].codePoint) << i;
 }
 
 TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {

@@ -300,7 +300,12 @@ QString parseSheet(const QByteArray& xml, const QStringList& shared, const Style
 SheetReadResult readXlsx(const QString& path) {
     int err = 0;
     ZipArchive archive;
-    archive.zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+#if defined(_WIN32)
+    const QByteArray name = path.toUtf8();  // libzip takes UTF-8 file names on Windows
+#else
+    const QByteArray name = QFile::encodeName(path);
+#endif
+    archive.zip = zip_open(name.constData(), ZIP_RDONLY, &err);
     if (!archive.zip) return readFailure(err == ZIP_ER_NOENT || err == ZIP_ER_OPEN ? kNoFile : kDamaged);
 
     auto fail = [](PartStatus s) {
