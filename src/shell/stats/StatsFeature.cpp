@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QTextStream>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -100,12 +101,16 @@ bool shootPublication(MainWindow& w, const SaveShot& save) {
     for (int j = 1; j <= w.workingSet().jiMax; ++j) grades.push_back(j);
     if (!printing::writePublicationPdf(publicationOf(w.store().db(), grades, true), pdf)) return false;
     const QString prefix = tmp.filePath(QStringLiteral("page"));
-    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                                       QStringLiteral("90"), QStringLiteral("-f"),
-                                                       QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                                       pdf, prefix}) != 0)
-        return false;
+    const int rendered = QProcess::execute(
+        QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"),
+                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                     QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix});
+    // An installed program need not have poppler beside it: that one picture is left out, not the rest.
+    if (rendered == -2) {
+        QTextStream(stdout) << "skipped publish.png: pdftoppm (poppler-utils) is not installed" << Qt::endl;
+        return true;
+    }
+    if (rendered != 0) return false;
     QLabel page;
     const QPixmap image(prefix + QStringLiteral(".png"));
     if (image.isNull()) return false;
