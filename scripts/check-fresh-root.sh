@@ -253,12 +253,14 @@ chinese() {
   # fc-match is the check's tool, installed after the program ran.
   in_root install root 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends fontconfig >/dev/null'
   local font
-  font="$(in_root install root "fc-match -f '%{family} | %{lang}\n' :lang=zh")"
-  echo "fc-match :lang=zh: ${font%% | *}"
+  # Ask as a Chinese desktop does (sans-serif for zh-cn): a bare :lang=zh prefers the default
+  # family (DejaVu) over the language even where a Chinese font is installed.
+  font="$(in_root install root "fc-match -f '%{family} | %{lang}\n' 'sans-serif:lang=zh-cn'")"
+  echo "fc-match sans-serif:lang=zh-cn: ${font%% | *}"
   grep -q 'zh-cn' <<<"${font#* | }" || { echo "no font covering Chinese: $font"; return 1; }
   in_root install root 'ls -l /usr/share/qt6/translations/qtbase_zh_CN.qm'
 }
-step "install root: a CJK font (fc-match :lang=zh) and qtbase_zh_CN.qm" chinese
+step "install root: a CJK font (fc-match sans-serif:lang=zh-cn) and qtbase_zh_CN.qm" chinese
 grep -E '^fc-match' "$log" | tail -n 1 | sed 's/^/  /'
 
 echo "$hash" >"$stamp"
