@@ -26,7 +26,7 @@ namespace qhfb {
 // quickSortFirstOfLeast     the same, few equally cheap pairs (at       follows those entries through
 //                           most max(16, pairs / 256))                  the passes, no order carried
 //
-// BalanceState.cpp chooses between the last two (narrowTieWinner).
+// narrowTieWinner (GradeSwapSearch.h) chooses between the last two.
 
 // Quicksort passes over at least this many pair costs are shared by two threads.
 constexpr int kParallelPassFrom = 1 << 16;
