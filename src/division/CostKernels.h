@@ -41,6 +41,8 @@ struct ScoreRow {
     std::int64_t penaltyLess1;  // the term is multiplied by 1 + this where a layer goes out of line
 };
 
+// One score item's terms of the current student (row) against the students from..to-1 (col): the
+// first item's are stored, the others' added.
 void storeScoreTerms(int from, int to, const ScoreColumn& col, const ScoreRow& row, bool allCounted,
                      std::int64_t* __restrict cost);
 void addScoreTerms(int from, int to, const ScoreColumn& col, const ScoreRow& row, bool allCounted,
