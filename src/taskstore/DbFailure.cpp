@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/Prompts.h"
 #include "taskstore/Database.h"
 
 namespace qhfb {
@@ -74,6 +75,16 @@ QString dbFailureMessage(const std::exception& error) {
     }
     return what + QLatin1Char('\n') + kUnchanged + QLatin1Char('\n') + kDetail +
            QString::fromUtf8(error.what());
+}
+
+bool guardDb(Prompts& prompts, const std::function<void()>& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const DbError& e) {
+        prompts.message(dbFailureMessage(e));
+        return false;
+    }
 }
 
 }  // namespace qhfb

@@ -6,19 +6,14 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -28,7 +23,7 @@
 #include "division/Fingerprint.h"
 #include "division/RandomSource.h"
 #include "shell/ShellWidgets.h"
-#include "shell/division/AddItemDialog.h"
+#include "shell/division/FactorsPanel.h"
 #include "shell/division/SummaryWindow.h"
 #include "shell/main/MainWindow.h"
 #include "shell/show/ShowSettingsDialog.h"
@@ -41,8 +36,6 @@ namespace qhfb {
 namespace {
 const QString kDivisionCaption = QStringLiteral("全自动分班");
 const QString kFactorsCaption = QStringLiteral("信息项目设置");
-const QString kFactorsLabel = QStringLiteral("分班因素设置：");
-const QString kGridHint = QStringLiteral("分班时不需考虑的条件可设置为“不影响”");
 const QString kStart = QStringLiteral("开始分班");
 const QString kStartHint = QStringLiteral("开始自动分班");
 const QString kRepeat = QStringLiteral("再排一次");
@@ -54,7 +47,8 @@ const QString kGradesLabel = QStringLiteral("开始分班的年级：");
 const QString kDeepCheck = QStringLiteral("深度均衡");
 const QString kDeepHint = QStringLiteral(
     "分班完成后再在同年级各班之间一对一交换学生：先使性别、文字项目各取值、各分数项目有分的人数及其"
-    "年级前10%、前20%、后10%的人数在各班之间相差不超过 1，再使各班平均分更接近；不移动有预设或同班不同班设置的学生，各班人数不变");
+    "年级前10%、前20%、后10%的人数在各班之间相差不超过 "
+    "1，再使各班平均分更接近；不移动有预设或同班不同班设置的学生，各班人数不变");
 const QString kSelectAll = QStringLiteral("全选/全不选");
 const QString kSelectAllHint = QStringLiteral("选择分班的班级");
 const QString kClose = QStringLiteral("关闭");
@@ -66,24 +60,7 @@ const QString kSeedHint = QStringLiteral("现场公开抽取的数字（摇号�
 const QString kSeedTip = QStringLiteral(
     "现场公开抽取的数字（摇号、掷骰子、家长代表报数）：填写后按它分班并显示在全屏展示上，"
     "同样的数据和种子分出同样的班；不填则由程序随机抽取");
-const QString kUpHint = QStringLiteral("提高优先度");
-const QString kDownHint = QStringLiteral("降低优先度");
-const QString kSet = QStringLiteral("改");
-const QString kSetHint = QStringLiteral("信息项类型、是否参与分班");
-const QString kDelete = QStringLiteral("删");
-const QString kDeleteHint = QStringLiteral("删除信息项");
-const QString kAdd = QStringLiteral("增");
-const QString kAddHint = QStringLiteral("增加信息项");
-const QString kScoreMode = QStringLiteral("分数（数值）");
-const QString kTextMode = QStringLiteral("标记（文字）");
-const QString kCounted = QStringLiteral("影响分班");
-const QString kNotCounted = QStringLiteral("不影响");
-const QString kItemColumn = QStringLiteral("信息项");
-const QString kKindColumn = QStringLiteral("类型");
-const QString kPriorityColumn = QStringLiteral("优先顺序");
 
-// Rows of items that do not count are painted light grey.
-const QColor kNotCountedRow(204, 205, 201);
 // Progress bar colour (0x00BBGGRR 8961746).
 const QColor kProgressColor(210, 190, 136);
 
@@ -137,7 +114,10 @@ private:
 DivisionDialog::DivisionDialog(MainWindow& main, QWidget* parent) : QDialog(parent), main_(main) {
     setObjectName(QStringLiteral("DivisionDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    buildFactorPanel();
+    factors_ = new FactorsPanel(main_, this);
+    connect(factors_, &FactorsPanel::hintShown, this,
+            [this](const QString& hint) { statusBar_->showMessage(hint); });
+    connect(factors_, &FactorsPanel::hintCleared, this, [this] { statusBar_->clearMessage(); });
     buildRunPanel();
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
@@ -158,88 +138,8 @@ DivisionDialog::DivisionDialog(MainWindow& main, QWidget* parent) : QDialog(pare
         showByRun_ = false;
     });
     summary_ = new SummaryWindow(main_, this);
-    addItem_ = new AddItemDialog(main_.prompts(), this);
     seedSource = [] { return SeededRandom::freshSeed(); };
     prepare(Face::Division);
-}
-
-void DivisionDialog::buildFactorPanel() {
-    factorLabel_ = new QLabel(kFactorsLabel, this);
-    factorLabel_->setGeometry(8, 6, 200, 22);
-    factorGrid_ = new QTableWidget(this);
-    factorGrid_->setObjectName(QStringLiteral("factorGrid"));
-    factorGrid_->setGeometry(8, 30, 274, 250);
-    factorGrid_->setColumnCount(4);
-    factorGrid_->setHorizontalHeaderLabels(
-        {QStringLiteral("FId"), kItemColumn, kKindColumn, kPriorityColumn});
-    factorGrid_->setColumnHidden(0, true);
-    factorGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    factorGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    factorGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    factorGrid_->verticalHeader()->hide();
-    factorGrid_->verticalHeader()->setDefaultSectionSize(25);
-    factorGrid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    factorGrid_->horizontalHeader()->setFixedHeight(25);
-    factorGrid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    factorGrid_->horizontalHeader()->setHighlightSections(false);
-    factorGrid_->setContextMenuPolicy(Qt::NoContextMenu);
-    factorGrid_->viewport()->installEventFilter(this);
-    factorGrid_->installEventFilter(this);
-    connect(factorGrid_, &QTableWidget::currentCellChanged, this, [this] { updateFactorButtons(); });
-    connect(factorGrid_, &QTableWidget::cellDoubleClicked, this, [this] { openItemMenu(QCursor::pos()); });
-
-    auto toolButton = [this](const char* name, Qt::ArrowType arrow, const QString& hint) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setArrowType(arrow);
-        b->setAutoRaise(false);
-        hints_.insert(b, hint);
-        b->installEventFilter(this);
-        return b;
-    };
-    auto pushButton = [this](const char* name, const QString& text, const QString& hint) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        hints_.insert(b, hint);
-        b->installEventFilter(this);
-        return b;
-    };
-    upButton_ = toolButton("upButton", Qt::UpArrow, kUpHint);
-    addButton_ = pushButton("addButton", kAdd, kAddHint);
-    setButton_ = pushButton("setButton", kSet, kSetHint);
-    deleteButton_ = pushButton("deleteButton", kDelete, kDeleteHint);
-    downButton_ = toolButton("downButton", Qt::DownArrow, kDownHint);
-    int y = 40;
-    for (QWidget* b : {static_cast<QWidget*>(upButton_), static_cast<QWidget*>(addButton_),
-                       static_cast<QWidget*>(setButton_), static_cast<QWidget*>(deleteButton_),
-                       static_cast<QWidget*>(downButton_)}) {
-        b->setGeometry(287, y, 34, 32);
-        y += 44;
-    }
-    connect(upButton_, &QToolButton::clicked, this, &DivisionDialog::raiseFactor);
-    connect(downButton_, &QToolButton::clicked, this, &DivisionDialog::lowerFactor);
-    connect(addButton_, &QPushButton::clicked, this, &DivisionDialog::addFactor);
-    connect(deleteButton_, &QPushButton::clicked, this, &DivisionDialog::deleteFactor);
-    connect(setButton_, &QPushButton::clicked, this,
-            [this] { openItemMenu(setButton_->mapToGlobal(QPoint(0, setButton_->height()))); });
-
-    itemMenu_ = new QMenu(this);
-    itemMenu_->setObjectName(QStringLiteral("itemMenu"));
-    scoreAction_ = itemMenu_->addAction(kScoreMode);
-    scoreAction_->setObjectName(QStringLiteral("actionScoreMode"));
-    textAction_ = itemMenu_->addAction(kTextMode);
-    textAction_->setObjectName(QStringLiteral("actionTextMode"));
-    itemMenu_->addSeparator();
-    countAction_ = itemMenu_->addAction(kCounted);
-    countAction_->setObjectName(QStringLiteral("actionCounted"));
-    noCountAction_ = itemMenu_->addAction(kNotCounted);
-    noCountAction_->setObjectName(QStringLiteral("actionNotCounted"));
-    for (QAction* a : {scoreAction_, textAction_, countAction_, noCountAction_}) a->setCheckable(true);
-    connect(scoreAction_, &QAction::triggered, this, &DivisionDialog::setScoreMode);
-    connect(textAction_, &QAction::triggered, this, &DivisionDialog::setTextMode);
-    connect(countAction_, &QAction::triggered, this, &DivisionDialog::countFactor);
-    connect(noCountAction_, &QAction::triggered, this, &DivisionDialog::stopCountingFactor);
 }
 
 void DivisionDialog::buildRunPanel() {
@@ -318,7 +218,7 @@ void DivisionDialog::prepare(Face face) {
     face_ = face;
     const bool division = face == Face::Division;
     if (division && main_.store().isOpen() && main_.store().hasStudentTable())
-        guardDb([this] { main_.workingSet().loadStuData(main_.store().db()); });
+        guardDb(main_.prompts(), [this] { main_.workingSet().loadStuData(main_.store().db()); });
     setWindowTitle(division ? kDivisionCaption : kFactorsCaption);
     const int width = division ? kDivisionWidth : kFactorsWidth;
     setFixedSize(width, kHeight);
@@ -333,7 +233,7 @@ void DivisionDialog::prepare(Face face) {
     statusBar_->setGeometry(0, kStatusTop, width, kHeight - kStatusTop);
     progressBar_->hide();
     progressBar_->setGeometry(-1, kStatusTop + 3, 1, kHeight - kStatusTop - 6);
-    reshowFactors(0);
+    factors_->reshowFactors(0);
     reshowGrades();
     startButton_->setText(kStart);
     // A public seed belongs to the event it was drawn at.
@@ -346,12 +246,7 @@ void DivisionDialog::prepare(Face face) {
         const QSignalBlocker block(deepCheck_);
         deepCheck_->setChecked(main_.settings().deepBalance);
     }
-    setTabOrder(factorGrid_, upButton_);
-    setTabOrder(upButton_, addButton_);
-    setTabOrder(addButton_, setButton_);
-    setTabOrder(setButton_, deleteButton_);
-    setTabOrder(deleteButton_, downButton_);
-    setTabOrder(downButton_, startButton_);
+    setTabOrder(factors_->lastInTabOrder(), startButton_);
     setTabOrder(startButton_, fullButton_);
     setTabOrder(fullButton_, fullCheck_);
     setTabOrder(fullCheck_, selectAllButton_);
@@ -361,179 +256,14 @@ void DivisionDialog::prepare(Face face) {
     setTabOrder(deepCheck_, closeButton_);
 }
 
-// ---- the factor panel ----
+// ---- the factor panel's, for tests and screenshots ----
 
-void DivisionDialog::reshowFactors(int cursorFid) {
-    factorRows_.clear();
-    if (main_.store().isOpen() && main_.store().hasStudentTable()) {
-        guardDb([this] { factorRows_ = factors::factorList(main_.store().db()); });
-    }
-    const QSignalBlocker block(factorGrid_);
-    factorGrid_->clearContents();
-    factorGrid_->setRowCount(static_cast<int>(factorRows_.size()));
-    for (int r = 0; r < factorRows_.size(); ++r) {
-        const factors::FactorRow& row = factorRows_[r];
-        const QStringList cells{QString::number(row.fid), row.name, row.kindText, row.priorityText};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(Qt::AlignCenter);
-            if (row.priorityText == kNotCounted) item->setBackground(kNotCountedRow);
-            factorGrid_->setItem(r, c, item);
-        }
-    }
-    factorGrid_->setColumnWidth(1, factorGrid_->rowCount() + 1 > 7 ? 80 : 100);
-    factorGrid_->setColumnWidth(2, 110);
-    factorGrid_->setColumnWidth(3, 60);
-    int row = 0;
-    for (int r = 0; r < factorRows_.size(); ++r)
-        if (factorRows_[r].fid == cursorFid) {
-            row = r;
-            break;
-        }
-    selectFactorRow(row);
-}
-
-void DivisionDialog::selectFactorRow(int row) {
-    if (factorGrid_->rowCount() == 0) {
-        updateFactorButtons();
-        return;
-    }
-    row = std::clamp(row, 0, factorGrid_->rowCount() - 1);
-    {
-        const QSignalBlocker block(factorGrid_);
-        factorGrid_->setCurrentCell(row, 1);
-        factorGrid_->selectRow(row);
-    }
-    updateFactorButtons();
-}
-
-int DivisionDialog::currentFactorRow() const {
-    const int row = factorGrid_->currentRow();
-    return row >= 0 && row < factorRows_.size() ? row : -1;
-}
-
-int DivisionDialog::currentFid() const {
-    const int row = currentFactorRow();
-    return row < 0 ? 0 : factorRows_[row].fid;
-}
-
-void DivisionDialog::updateFactorButtons() {
-    const int row = currentFactorRow();
-    const factors::FactorControls c =
-        row < 0 ? factors::FactorControls{} : factors::factorControls(factorRows_, row);
-    upButton_->setEnabled(c.upEnabled);
-    downButton_->setEnabled(c.downEnabled);
-    deleteButton_->setEnabled(row >= 0 && c.deleteEnabled);
-    setButton_->setEnabled(row >= 0);
-    addButton_->setEnabled(main_.store().isOpen() && main_.store().hasStudentTable());
-}
-
-void DivisionDialog::openItemMenu(const QPoint& globalPos) {
-    const int row = currentFactorRow();
-    if (row < 0) return;
-    const factors::FactorControls c = factors::factorControls(factorRows_, row);
-    scoreAction_->setEnabled(c.scoreEnabled);
-    scoreAction_->setChecked(c.scoreMarked);
-    textAction_->setEnabled(c.textEnabled);
-    textAction_->setChecked(c.textMarked);
-    countAction_->setChecked(c.countMarked);
-    noCountAction_->setChecked(c.noCountMarked);
-    itemMenu_->popup(globalPos);
-}
-
-bool DivisionDialog::guardDb(const std::function<void()>& operation) {
-    try {
-        operation();
-        return true;
-    } catch (const DbError& e) {
-        main_.prompts().message(dbFailureMessage(e));
-        return false;
-    }
-}
-
-void DivisionDialog::afterFactorChange(int cursorFid) {
-    main_.reopenTask(0, 0);
-    reshowFactors(cursorFid);
-}
-
-void DivisionDialog::raiseFactor() {
-    const int row = currentFactorRow();
-    if (row < 0) return;
-    bool changed = false;
-    guardDb([&] { changed = factors::raiseItem(main_.store().db(), factorRows_[row].fid); });
-    if (!changed) return;
-    reshowFactors(0);
-    selectFactorRow(row - 1);
-}
-
-void DivisionDialog::lowerFactor() {
-    const int row = currentFactorRow();
-    if (row < 0) return;
-    bool changed = false;
-    guardDb([&] { changed = factors::lowerItem(main_.store().db(), factorRows_[row].fid); });
-    if (!changed) return;
-    reshowFactors(0);
-    selectFactorRow(row + 1);
-}
-
-void DivisionDialog::setScoreMode() {
-    const int row = currentFactorRow();
-    if (row < 0 || factors::factorControls(factorRows_, row).scoreMarked) return;
-    const int fid = factorRows_[row].fid;
-    factors::ModeChange change = factors::ModeChange::Unchanged;
-    guardDb([&] {
-        change = factors::setFieldMode(main_.store().db(), main_.prompts(), fid, factors::kModeScore);
-    });
-    if (change == factors::ModeChange::Changed)
-        afterFactorChange(fid);
-    else
-        updateFactorButtons();
-}
-
-void DivisionDialog::setTextMode() {
-    const int row = currentFactorRow();
-    if (row < 0 || factors::factorControls(factorRows_, row).textMarked) return;
-    const int fid = factorRows_[row].fid;
-    factors::ModeChange change = factors::ModeChange::Unchanged;
-    guardDb([&] {
-        change = factors::setFieldMode(main_.store().db(), main_.prompts(), fid, factors::kModeText);
-    });
-    if (change == factors::ModeChange::Changed) afterFactorChange(fid);
-}
-
-void DivisionDialog::countFactor() {
-    const int row = currentFactorRow();
-    if (row < 0 || factors::factorControls(factorRows_, row).countMarked) return;
-    const int fid = factorRows_[row].fid;
-    bool changed = false;
-    guardDb([&] { changed = factors::countItem(main_.store().db(), fid); });
-    if (changed) afterFactorChange(fid);
-}
-
-void DivisionDialog::stopCountingFactor() {
-    const int row = currentFactorRow();
-    if (row < 0 || factors::factorControls(factorRows_, row).noCountMarked) return;
-    const int fid = factorRows_[row].fid;
-    bool changed = false;
-    guardDb([&] { changed = factors::stopCountingItem(main_.store().db(), fid); });
-    if (changed) afterFactorChange(fid);
-}
-
-void DivisionDialog::deleteFactor() {
-    const int row = currentFactorRow();
-    if (row < 0) return;
-    const int fid = factorRows_[row].fid;
-    bool deleted = false;
-    guardDb([&] { deleted = factors::deleteItem(main_.store().db(), main_.prompts(), fid); });
-    // The item that followed the deleted one now carries its number.
-    if (deleted) afterFactorChange(fid);
-}
-
-void DivisionDialog::addFactor() {
-    if (!main_.store().isOpen()) return;
-    const int fid = addItem_->addTo(main_.store().db());
-    if (fid > 0) afterFactorChange(fid);
-}
+AddItemDialog* DivisionDialog::addItemDialog() const { return factors_->addItemDialog(); }
+QTableWidget* DivisionDialog::factorGrid() const { return factors_->factorGrid(); }
+QMenu* DivisionDialog::itemMenu() const { return factors_->itemMenu(); }
+int DivisionDialog::currentFactorRow() const { return factors_->currentFactorRow(); }
+int DivisionDialog::currentFid() const { return factors_->currentFid(); }
+void DivisionDialog::openItemMenu(const QPoint& globalPos) { factors_->openItemMenu(globalPos); }
 
 // ---- the grade list ----
 
@@ -562,27 +292,13 @@ void DivisionDialog::toggleAllGrades() {
 
 void DivisionDialog::resetStartCaption() { startButton_->setText(kStart); }
 
-// ---- hints, closing ----
+// ---- the run panel's hints, closing ----
 
 bool DivisionDialog::eventFilter(QObject* watched, QEvent* event) {
     const auto hint = hints_.constFind(watched);
     if (hint != hints_.constEnd()) {
         if (event->type() == QEvent::Enter) statusBar_->showMessage(hint.value());
         if (event->type() == QEvent::Leave) statusBar_->clearMessage();
-    }
-    if (watched == factorGrid_->viewport()) {
-        if (event->type() == QEvent::ToolTip) {
-            statusBar_->showMessage(kGridHint);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const int row = factorGrid_->rowAt(pos.y());
-            if (row >= 0) selectFactorRow(row);
-            openItemMenu(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -646,7 +362,7 @@ void DivisionDialog::setControlsEnabled(bool enabled) {
         auto* w = qobject_cast<QWidget*>(child);
         if (w && !w->isWindow() && w != progressBar_ && w != statusBar_) w->setEnabled(enabled);
     }
-    if (enabled) updateFactorButtons();
+    if (enabled) factors_->updateFactorButtons();
 }
 
 void DivisionDialog::closeShowOpenedByRun() {
@@ -741,8 +457,9 @@ bool DivisionDialog::runOnce() {
     // The audience sees the seed and the fingerprint of the data before the first name flashes.
     if (active) {
         QString fingerprint;
-        guardDb([&] { fingerprint = divisionFingerprint(db, chosen, options.deep); });
-        show_->setRunInfo(seedLine(lastSeed_, options.deep) + QStringLiteral("　　") + fingerprintLine(fingerprint));
+        guardDb(main_.prompts(), [&] { fingerprint = divisionFingerprint(db, chosen, options.deep); });
+        show_->setRunInfo(seedLine(lastSeed_, options.deep) + QStringLiteral("　　") +
+                          fingerprintLine(fingerprint));
     }
     QEventLoop wait;
     std::unique_ptr<QThread> worker(QThread::create([&] {

@@ -8,31 +8,27 @@
 #include <functional>
 #include <vector>
 
-#include "division/Factors.h"
-
-class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
-class QToolButton;
 
 namespace qhfb {
 
 class AddItemDialog;
+class FactorsPanel;
 struct WorkingSet;
 class MainWindow;
 class ShowWindow;
 class SummaryWindow;
 
-// The division run window (全自动分班) with the factor panel on its left. Opened from 项目设置 it
-// shows the factor panel alone (信息项目设置). A run divides the checked grades one after another,
-// feeds the full-screen show and the progress bar, keeps the interface alive, reopens the task and
+// The division run window (全自动分班) with the factor panel (FactorsPanel) on its left. Opened from
+// 项目设置 it shows the factor panel alone (信息项目设置). A run divides the checked grades one after
+// another, feeds the full-screen show and the progress bar, keeps the interface alive, reopens the task and
 // shows the summary, whose 再排一次 runs the same grades again without asking.
 class DivisionDialog : public QDialog {
     Q_OBJECT
@@ -64,29 +60,21 @@ public:
 
     ShowWindow* showWindow() const { return show_; }
     SummaryWindow* summaryWindow() const { return summary_; }
-    AddItemDialog* addItemDialog() const { return addItem_; }
-    QTableWidget* factorGrid() const { return factorGrid_; }
+    FactorsPanel* factorsPanel() const { return factors_; }
     QListWidget* gradeList() const { return gradeList_; }
-    QMenu* itemMenu() const { return itemMenu_; }
     QPushButton* startButton() const { return startButton_; }
-    // The factor row of the grid's cursor, -1 when none.
+    // The factor panel's, for tests and screenshots.
+    AddItemDialog* addItemDialog() const;
+    QTableWidget* factorGrid() const;
+    QMenu* itemMenu() const;
     int currentFactorRow() const;
     int currentFid() const;
+    void openItemMenu(const QPoint& globalPos);
 
 public slots:
     void startDivision();
     void toggleAllGrades();
     void openShow();
-    void raiseFactor();
-    void lowerFactor();
-    void addFactor();
-    void deleteFactor();
-    void setScoreMode();
-    void setTextMode();
-    void countFactor();
-    void stopCountingFactor();
-    // Sets the menu's marks from the cursor row and opens it at a global position.
-    void openItemMenu(const QPoint& globalPos);
     void reject() override;
 
 protected:
@@ -94,15 +82,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildFactorPanel();
     void buildRunPanel();
-    void reshowFactors(int cursorFid);
-    void selectFactorRow(int row);
-    void updateFactorButtons();
     void reshowGrades();
     void resetStartCaption();
-    void afterFactorChange(int cursorFid);
-    bool guardDb(const std::function<void()>& operation);
 
     bool runOnce();
     void widenProgress(int pixels);
@@ -115,20 +97,7 @@ private:
 
     MainWindow& main_;
     Face face_ = Face::Division;
-    QList<factors::FactorRow> factorRows_;
-
-    QTableWidget* factorGrid_ = nullptr;
-    QToolButton* upButton_ = nullptr;
-    QToolButton* downButton_ = nullptr;
-    QPushButton* setButton_ = nullptr;
-    QPushButton* deleteButton_ = nullptr;
-    QPushButton* addButton_ = nullptr;
-    QMenu* itemMenu_ = nullptr;
-    QAction* scoreAction_ = nullptr;
-    QAction* textAction_ = nullptr;
-    QAction* countAction_ = nullptr;
-    QAction* noCountAction_ = nullptr;
-    QLabel* factorLabel_ = nullptr;
+    FactorsPanel* factors_ = nullptr;
 
     QPushButton* startButton_ = nullptr;
     QPushButton* fullButton_ = nullptr;
@@ -146,7 +115,6 @@ private:
 
     ShowWindow* show_ = nullptr;
     SummaryWindow* summary_ = nullptr;
-    AddItemDialog* addItem_ = nullptr;
 
     // The run.
     bool running_ = false;
