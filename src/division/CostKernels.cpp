@@ -106,38 +106,6 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
     return least;
 }
 
-#if defined(__clang__)
-// clang clones no function template: its builds (sanitizers, fuzzing) run this one plainly.
-#define QHFB_STORE_ROW_CLONES
-#else
-#define QHFB_STORE_ROW_CLONES \
-    __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-template <class Cost>
-QHFB_STORE_ROW_CLONES void storeRow(int from, int to, const std::int64_t* row, const std::int64_t* table,
-                                    const int* index, Cost* __restrict out, RowRange& range) {
-    std::int64_t lo = range.min, hi = range.max;
-    const std::int64_t pivot = range.pivot;
-    int atLeast = 0, atMost = 0;
-    for (int k = from; k < to; ++k) {
-        const std::int64_t c = row[k] + table[index[k]];
-        out[k - from] = static_cast<Cost>(c);
-        lo = c < lo ? c : lo;
-        hi = c > hi ? c : hi;
-        atLeast += c >= pivot;
-        atMost += c <= pivot;
-    }
-    range.min = lo;
-    range.max = hi;
-    range.atLeast += atLeast;
-    range.atMost += atMost;
-}
-
-template void storeRow<std::int32_t>(int, int, const std::int64_t*, const std::int64_t*, const int*,
-                                     std::int32_t* __restrict, RowRange&);
-template void storeRow<std::int64_t>(int, int, const std::int64_t*, const std::int64_t*, const int*,
-                                     std::int64_t* __restrict, RowRange&);
-
 #if defined(__x86_64__)
 
 __attribute__((target("avx512f,avx512vl"))) int storeRowSkippingOwn(int from, int to, int pa, const int* pos,

@@ -1,8 +1,8 @@
 // The vectorised cost kernels of the swap searches, and what feeds them: each costs one student's
 // row of pairs at a time in plain loops over arrays, with the single-pair arithmetic of PairTables
-// step for step. The loops are in CostKernels.cpp (compiled with target_clones: the widest the
-// processor runs is chosen at start); the templates here turn a PairTables into their columns and
-// row figures. Internal to the balance state.
+// step for step. The plain functions are in CostKernels.cpp (compiled with target_clones: the widest
+// the processor runs is chosen at start); the templates are here: storeRow and fillTextTable, and those
+// that turn a PairTables into their columns and row figures. Internal to the balance state.
 #pragma once
 
 #include <algorithm>
@@ -64,16 +64,6 @@ struct RowRange {
     int atLeast, atMost;  // costs at least and at most the pivot
 };
 
-// Stores the costs of the pairs with students from..to-1 (score terms in row, text terms looked up
-// by each student's cell of table) and widens range by them. Made for 32- and 64-bit costs.
-template <class Cost>
-void storeRow(int from, int to, const std::int64_t* row, const std::int64_t* table, const int* index,
-              Cost* __restrict out, RowRange& range);
-extern template void storeRow<std::int32_t>(int, int, const std::int64_t*, const std::int64_t*, const int*,
-                                            std::int32_t* __restrict, RowRange&);
-extern template void storeRow<std::int64_t>(int, int, const std::int64_t*, const std::int64_t*, const int*,
-                                            std::int64_t* __restrict, RowRange&);
-
 #if defined(__x86_64__)
 // Stores the 32-bit costs of a whole row whose text terms are in row already, leaving out the
 // students of the own class pa as it goes; returns how many were stored. The same figures as
@@ -83,6 +73,36 @@ int storeRowSkippingOwn(int from, int to, int pa, const int* pos, const std::int
 #endif
 
 namespace {
+
+// Stores the costs of the pairs with students from..to-1 (score terms in row, text terms looked up
+// by each student's cell of table) and widens range by them. A template, for 32- and 64-bit costs, so
+// it is defined here where its caller sees it: GCC clones a template only in the file that makes it.
+#if defined(__clang__)
+// clang clones no function template: its builds (sanitizers, fuzzing) run this one plainly.
+#define QHFB_STORE_ROW_CLONES
+#else
+#define QHFB_STORE_ROW_CLONES \
+    __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+template <class Cost>
+QHFB_STORE_ROW_CLONES void storeRow(int from, int to, const std::int64_t* row, const std::int64_t* table,
+                                    const int* index, Cost* __restrict out, RowRange& range) {
+    std::int64_t lo = range.min, hi = range.max;
+    const std::int64_t pivot = range.pivot;
+    int atLeast = 0, atMost = 0;
+    for (int k = from; k < to; ++k) {
+        const std::int64_t c = row[k] + table[index[k]];
+        out[k - from] = static_cast<Cost>(c);
+        lo = c < lo ? c : lo;
+        hi = c > hi ? c : hi;
+        atLeast += c >= pivot;
+        atMost += c <= pivot;
+    }
+    range.min = lo;
+    range.max = hi;
+    range.atLeast += atLeast;
+    range.atMost += atMost;
+}
 
 // Every student's columns of one score item for the row loops: its value and its class's figures.
 struct ScoreColumns {
