@@ -14,6 +14,7 @@
 #include <random>
 
 #include "BenchTask.h"
+#include "BenchUtil.h"
 #include "common/ScriptedPrompts.h"
 #include "division/DivisionRun.h"
 #include "division/RandomSource.h"
@@ -27,7 +28,6 @@ using namespace qhfb;
 
 namespace {
 
-
 QList<int> classesOf(Database& db) {
     QList<int> v;
     for (Query q = db.query(QStringLiteral("select coalesce(banId,0) from stu order by stuId")); q.next();)
@@ -38,11 +38,10 @@ QList<int> classesOf(Database& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int at = static_cast<int>(args.indexOf(QStringLiteral("--students")));
-    const int students = at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : 3000;
+    const int students = bench::intOption(args, QStringLiteral("--students"), 3000);
     const bool withShow = args.contains(QStringLiteral("--show"));
     constexpr std::uint64_t kSeed = 4242;
 

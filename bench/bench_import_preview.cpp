@@ -22,9 +22,9 @@
 using namespace qhfb;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    const int students = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    const int students = bench::firstArgument(argc, argv, 10000);
     QTemporaryDir tmp;
     const QString task = QDir(tmp.path()).filePath(QStringLiteral("bench.qhfb"));
     createDemoTask(task);

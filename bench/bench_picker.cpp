@@ -4,13 +4,11 @@
 // Target: every search answers within 50 ms. Prints medians in milliseconds.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include "BenchUtil.h"
 #include "common/ScriptedPrompts.h"
 #include "common/TextHelpers.h"
-#include "shell/DemoTask.h"
 #include "shell/FrozenTableView.h"
 #include "shell/main/MainWindow.h"
 #include "shell/presets/StudentPicker.h"
@@ -20,17 +18,13 @@ using namespace qhfb;
 using bench::medianMs;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int students = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("bench.qhfb"));
-    createDemoTask(path, students);
+    bench::DemoWindowBench bench(argc, argv, 10000);
+    const bench::DemoTaskFile& task = bench.task;
 
     ScriptedPrompts prompts;
-    MainWindow w(prompts, tmp.path());
+    MainWindow w(prompts, task.dir.path());
     w.setDesktopHooks({});
-    if (!w.openTask(path)) return 1;
+    if (!w.openTask(task.path)) return 1;
     auto* picker = w.findChild<StudentPicker*>();
     if (!picker) return 1;
     picker->resize(640, 520);

@@ -4,13 +4,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <vector>
 
 #include "BenchUtil.h"
-#include "shell/DemoTask.h"
 #include "shell/FrozenTableView.h"
 #include "shell/main/StudentListModel.h"
 #include "taskstore/Database.h"
@@ -20,14 +18,10 @@ using namespace qhfb;
 using bench::medianMs;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int students = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("bench.qhfb"));
-    createDemoTask(path, students);
+    bench::DemoWindowBench bench(argc, argv, 10000);
     Database db;
-    db.open(path, true);
+    const bench::DemoTaskFile& task = bench.task;
+    db.open(task.path, true);
 
     StudentListModel model;
     const double school = medianMs(9, [&] { model.load(db, ListScope{}, false); });

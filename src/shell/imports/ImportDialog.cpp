@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,10 +46,7 @@ ImportDialog::ImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     types_ = new ItemTypesDialog(this);
 
-    const SheetFileRow fileRow = makeSheetFileRow(this);
-    fileName_ = fileRow.fileName;
-    openButton_ = fileRow.openButton;
-    QHBoxLayout* top = fileRow.layout;
+    fileRow_ = new SheetFileRow(this);
 
     preview_ = new PreviewTable(this);
     preview_->setObjectName(QStringLiteral("previewGrid"));
@@ -68,23 +64,19 @@ ImportDialog::ImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     exampleLayout->addWidget(classPicture_, 0, Qt::AlignHCenter | Qt::AlignTop);
     exampleLayout->addStretch(1);
 
-    messages_ = new QTextEdit(this);
-    messages_->setObjectName(QStringLiteral("messageList"));
-    messages_->setReadOnly(true);
-    messages_->setStyleSheet(QStringLiteral("QTextEdit { color: #d00000; }"));
-    messages_->setMinimumHeight(90);
+    messages_ = makeMessageList(this);
 
-    const ImportButtons b = layoutImportWindow(this, top, preview_, example, messages_, openButton_, kImport);
+    const ImportButtons b = layoutImportWindow(this, fileRow_, preview_, example, messages_, kImport);
     importButton_ = b.importButton;
     cancelButton_ = b.cancelButton;
     setMinimumSize(860, 540);
     resize(900, 580);
-    setTabOrder(openButton_, preview_);
+    setTabOrder(fileRow_->openButton(), preview_);
     setTabOrder(preview_, messages_);
     setTabOrder(messages_, importButton_);
     setTabOrder(importButton_, cancelButton_);
 
-    connect(openButton_, &QPushButton::clicked, this, &ImportDialog::openSheet);
+    connect(fileRow_->openButton(), &QPushButton::clicked, this, &ImportDialog::openSheet);
     connect(importButton_, &QPushButton::clicked, this, &ImportDialog::importSheet);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     prepare(Kind::Students, StudentImportMode::Reimport);
@@ -104,10 +96,10 @@ void ImportDialog::prepare(Kind kind, StudentImportMode mode) {
     students_ = StudentSheetCheck{};
     classes_ = ClassSheetCheck{};
     preview_->setGrid(PreviewGrid{});
-    fileName_->clear();
+    fileRow_->fileName()->clear();
     messages_->clear();
     importButton_->setEnabled(false);
-    openButton_->setFocus();
+    fileRow_->openButton()->setFocus();
 }
 
 int ImportDialog::run(Kind kind, StudentImportMode mode, const QString& path) {
@@ -135,7 +127,7 @@ void ImportDialog::loadSheet(const QString& path) {
     students_ = StudentSheetCheck{};
     classes_ = ClassSheetCheck{};
     resetGrid();
-    fileName_->setText(path);
+    fileRow_->fileName()->setText(path);
     rememberSheetFolder(w_, path);
     if (!w_.store().isOpen()) return;
     SheetData sheet;

@@ -4,11 +4,9 @@
 
 #include "exchange/ClassImport.h"
 #include "exchange/StudentImport.h"
+#include "shell/imports/SheetImportFrame.h"
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
 
 namespace qhfb {
 
@@ -34,8 +32,8 @@ public:
     Kind kind() const { return kind_; }
     StudentImportMode mode() const { return mode_; }
     ItemTypesDialog* typesDialog() const { return types_; }
-    QLineEdit* fileNameEdit() const { return fileName_; }
-    QPushButton* openButton() const { return openButton_; }
+    QLineEdit* fileNameEdit() const { return fileRow_->fileName(); }
+    QPushButton* openButton() const { return fileRow_->openButton(); }
     QPushButton* importButton() const { return importButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     PreviewTable* preview() const { return preview_; }
@@ -59,8 +57,7 @@ private:
     StudentSheetCheck students_;
     ClassSheetCheck classes_;
     ItemTypesDialog* types_;
-    QLineEdit* fileName_;
-    QPushButton* openButton_;
+    SheetFileRow* fileRow_;
     QPushButton* importButton_;
     QPushButton* cancelButton_;
     PreviewTable* preview_;

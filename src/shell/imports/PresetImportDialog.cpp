@@ -1,7 +1,6 @@
 #include "shell/imports/PresetImportDialog.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,10 +44,7 @@ PresetImportDialog::PresetImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    const SheetFileRow fileRow = makeSheetFileRow(this);
-    fileName_ = fileRow.fileName;
-    openButton_ = fileRow.openButton;
-    QHBoxLayout* top = fileRow.layout;
+    fileRow_ = new SheetFileRow(this);
 
     preview_ = new PreviewTable(this);
     preview_->setObjectName(QStringLiteral("previewGrid"));
@@ -61,23 +57,19 @@ PresetImportDialog::PresetImportDialog(MainWindow& w) : QDialog(&w), w_(w) {
     exampleLayout->addStretch(1);
     example->setMinimumWidth(exampleSheetPicture(ExampleSheet::Together).width() + 24);
 
-    messages_ = new QTextEdit(this);
-    messages_->setObjectName(QStringLiteral("messageList"));
-    messages_->setReadOnly(true);
-    messages_->setStyleSheet(QStringLiteral("QTextEdit { color: #d00000; }"));
-    messages_->setMinimumHeight(90);
+    messages_ = makeMessageList(this);
     const ImportButtons b =
-        layoutImportWindow(this, top, preview_, example, messages_, openButton_, QStringLiteral("导入"));
+        layoutImportWindow(this, fileRow_, preview_, example, messages_, QStringLiteral("导入"));
     importButton_ = b.importButton;
     cancelButton_ = b.cancelButton;
     setMinimumSize(820, 520);
     resize(860, 560);
-    setTabOrder(openButton_, preview_);
+    setTabOrder(fileRow_->openButton(), preview_);
     setTabOrder(preview_, messages_);
     setTabOrder(messages_, importButton_);
     setTabOrder(importButton_, cancelButton_);
 
-    connect(openButton_, &QPushButton::clicked, this, &PresetImportDialog::openSheet);
+    connect(fileRow_->openButton(), &QPushButton::clicked, this, &PresetImportDialog::openSheet);
     connect(importButton_, &QPushButton::clicked, this, &PresetImportDialog::importSheet);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     prepare(PresetKind::Assign);
@@ -91,10 +83,10 @@ void PresetImportDialog::prepare(PresetKind kind) {
     setWindowTitle(presetImportCaption(kind));
     picture_->setPixmap(exampleSheetPicture(exampleOf(kind)));
     preview_->setGrid(PreviewGrid{});
-    fileName_->clear();
+    fileRow_->fileName()->clear();
     messages_->clear();
     importButton_->setEnabled(false);
-    openButton_->setFocus();
+    fileRow_->openButton()->setFocus();
 }
 
 bool PresetImportDialog::run(PresetKind kind) {
@@ -114,7 +106,7 @@ void PresetImportDialog::loadSheet(const QString& path) {
     check_.kind = kind_;
     preview_->clearGrid();
     messages_->clear();
-    fileName_->setText(path);
+    fileRow_->fileName()->setText(path);
     rememberSheetFolder(w_, path);
     if (!w_.store().isOpen()) return;
     SheetData sheet;

@@ -3,11 +3,9 @@
 #include <QDialog>
 
 #include "exchange/PresetSheets.h"
+#include "shell/imports/SheetImportFrame.h"
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
 
 namespace qhfb {
 
@@ -30,8 +28,8 @@ public:
     PresetKind kind() const { return kind_; }
     bool imported() const { return imported_; }
     const PresetSheetCheck& check() const { return check_; }
-    QLineEdit* fileNameEdit() const { return fileName_; }
-    QPushButton* openButton() const { return openButton_; }
+    QLineEdit* fileNameEdit() const { return fileRow_->fileName(); }
+    QPushButton* openButton() const { return fileRow_->openButton(); }
     QPushButton* importButton() const { return importButton_; }
     PreviewTable* preview() const { return preview_; }
     QTextEdit* messageList() const { return messages_; }
@@ -50,8 +48,7 @@ private:
     PresetKind kind_ = PresetKind::Assign;
     bool imported_ = false;
     PresetSheetCheck check_;
-    QLineEdit* fileName_;
-    QPushButton* openButton_;
+    SheetFileRow* fileRow_;
     QPushButton* importButton_;
     QPushButton* cancelButton_;
     PreviewTable* preview_;

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include "shell/imports/SheetImportFrame.h"
+
 namespace qhfb {
 
 void PreviewModel::setGrid(PreviewGrid grid) {
@@ -80,15 +82,15 @@ QString PreviewTable::cell(int row, int col) const {
     return model_->data(model_->index(row - 1, col), Qt::DisplayRole).toString();
 }
 
-ImportButtons layoutImportWindow(QWidget* window, QBoxLayout* top, QWidget* preview, QWidget* example,
-                                 QWidget* messages, QPushButton* openButton, const QString& importText) {
+ImportButtons layoutImportWindow(QWidget* window, SheetFileRow* top, QWidget* preview, QWidget* example,
+                                 QWidget* messages, const QString& importText) {
     auto* importButton = new QPushButton(importText, window);
     importButton->setObjectName(QStringLiteral("importButton"));
     importButton->setDefault(true);
     auto* cancelButton = new QPushButton(QStringLiteral("取消"), window);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     for (QPushButton* b : {importButton, cancelButton}) b->setMinimumSize(96, 30);
-    for (QPushButton* b : {openButton, cancelButton}) b->setAutoDefault(false);
+    for (QPushButton* b : {top->openButton(), cancelButton}) b->setAutoDefault(false);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(preview, 1);
@@ -101,7 +103,7 @@ ImportButtons layoutImportWindow(QWidget* window, QBoxLayout* top, QWidget* prev
     buttons->addWidget(cancelButton);
     bottom->addLayout(buttons);
     auto* layout = new QVBoxLayout(window);
-    layout->addLayout(top);
+    layout->addWidget(top);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
     return {importButton, cancelButton};

@@ -8,20 +8,21 @@
 
 #include "exchange/ImportShared.h"
 
-class QBoxLayout;
 class QPushButton;
 
 namespace qhfb {
 
+class SheetFileRow;
+
 // The frame both sheet import windows share: the top row, the preview beside its example picture,
 // the message list with 导入/取消 at its right. Enter imports wherever the focus is and never
-// re-opens the file dialog (openButton). Returns the import and cancel buttons.
+// re-opens the file dialog (the top row's 打开...). Returns the import and cancel buttons.
 struct ImportButtons {
     QPushButton* importButton;
     QPushButton* cancelButton;
 };
-ImportButtons layoutImportWindow(QWidget* window, QBoxLayout* top, QWidget* preview, QWidget* example,
-                                 QWidget* messages, QPushButton* openButton, const QString& importText);
+ImportButtons layoutImportWindow(QWidget* window, SheetFileRow* top, QWidget* preview, QWidget* example,
+                                 QWidget* messages, const QString& importText);
 
 // The rows of a preview grid as a table model: the titles are the horizontal header, so that a
 // sheet of ten thousand rows shows at once without one widget item per cell.

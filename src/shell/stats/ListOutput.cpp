@@ -277,11 +277,7 @@ void ListOutput::exportStatistics(int kind) {
     int type = 0;
     const QString chosen = askExportPath(&type);
     if (chosen.isEmpty()) return;  // cancelled: nothing built, nothing changed
-    const Layer layer = static_cast<Layer>(w_.sideBar()->layerIndex());
-    Database& db = w_.store().db();
-    // The table is staged in the side bar's average grid while it is written.
-    const StatTable table = kind == 1 ? creatPrintTj(db) : creatPrintTj2(db, w_.workingSet(), layer);
-    w_.sideBar()->stage(table);
+    const StatTable table = stagedStatistics(kind);
     const QString path = exportFileName(chosen, type);
     QString error;
     const bool ok = qhfb::exportTable(table, path, *exportFormat(type), &error);
@@ -291,6 +287,14 @@ void ListOutput::exportStatistics(int kind) {
     w_.tell(kExported + (kind == 1 ? QStringLiteral("平均分统计") : QStringLiteral("分数层统计")) +
             kExportedTo + path);
     if (w_.desktopHooks().showInFileManager) w_.desktopHooks().showInFileManager(path);
+}
+
+StatTable ListOutput::stagedStatistics(int kind) {
+    const Layer layer = static_cast<Layer>(w_.sideBar()->layerIndex());
+    Database& db = w_.store().db();
+    const StatTable table = kind == 1 ? creatPrintTj(db) : creatPrintTj2(db, w_.workingSet(), layer);
+    w_.sideBar()->stage(table);
+    return table;
 }
 
 void ListOutput::exportAverages() { exportStatistics(1); }
@@ -326,10 +330,7 @@ void ListOutput::printSummaryTable(const StatTable& table, const QStringList& no
 
 void ListOutput::printStatistics(int kind) {
     if (!w_.store().isOpen() || !w_.store().hasStudentTable()) return;
-    Database& db = w_.store().db();
-    const Layer layer = static_cast<Layer>(w_.sideBar()->layerIndex());
-    const StatTable table = kind == 1 ? creatPrintTj(db) : creatPrintTj2(db, w_.workingSet(), layer);
-    w_.sideBar()->stage(table);
+    const StatTable table = stagedStatistics(kind);
     const printing::PageSetup setup =
         printing::statisticsSetup(kind == 1 ? kPrintAveragesTitle : kPrintLayersTitle);
     preview_->setJob(printing::printTableOf(table, printing::kStatisticsColumnWidth), setup);

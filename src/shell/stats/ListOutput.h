@@ -71,6 +71,9 @@ private:
     std::vector<ClassList> classesToExport();
     void exportStatistics(int kind);
     void printStatistics(int kind);
+    // The 平均分统计 (kind 1) or 分数层统计 table at the side bar's layer, staged in the side bar's
+    // average grid while it is exported or printed.
+    StatTable stagedStatistics(int kind);
     void showPreview(const printing::PrintTable& table, const printing::PageSetup& setup);
     void selectRoot();
     void restoreNode();
