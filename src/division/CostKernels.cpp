@@ -67,7 +67,7 @@ inline __attribute__((always_inline)) void scoreTerms(int from, int to, const Sc
 }
 }  // namespace
 
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void storeScoreTerms(
+QHFB_KERNEL_CLONES void storeScoreTerms(
     int from, int to, const ScoreColumn& col, const ScoreRow& row, bool allCounted,
     std::int64_t* __restrict cost) {
     if (allCounted)
@@ -76,7 +76,7 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
         scoreTerms<true, false>(from, to, col, row, cost);
 }
 
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addScoreTerms(
+QHFB_KERNEL_CLONES void addScoreTerms(
     int from, int to, const ScoreColumn& col, const ScoreRow& row, bool allCounted,
     std::int64_t* __restrict cost) {
     if (allCounted)
@@ -85,12 +85,12 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
         scoreTerms<false, false>(from, to, col, row, cost);
 }
 
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void addTableTerms(
+QHFB_KERNEL_CLONES void addTableTerms(
     int from, int to, const int* index, const std::int64_t* table, std::int64_t* cost) {
     for (int k = from; k < to; ++k) cost[k] += table[index[k]];
 }
 
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) void combineTextRows(
+QHFB_KERNEL_CLONES void combineTextRows(
     int w0, int w1, int width, const std::int64_t* __restrict first, const std::int64_t* __restrict second,
     std::int64_t* __restrict out) {
     for (int a = 1; a < w0; ++a)
@@ -99,7 +99,7 @@ __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"
                 out[(a * w1 + b) * width + pb] = first[a * width + pb] + second[b * width + pb];
 }
 
-__attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default"))) std::int64_t leastOf(
+QHFB_KERNEL_CLONES std::int64_t leastOf(
     const std::int64_t* cost, int from, int to) {
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
     for (int k = from; k < to; ++k) least = cost[k] < least ? cost[k] : least;

@@ -13,6 +13,15 @@
 
 #include "division/PairTables.h"
 
+// The kernels are built in clones for x86-64-v4, AVX2 and plain x86-64, one picked when the program
+// starts. Clones need the loader's indirect functions, which Windows lacks: there they are built
+// once, for plain x86-64.
+#if defined(__ELF__)
+#define QHFB_KERNEL_CLONES __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define QHFB_KERNEL_CLONES __attribute__((optimize("O3")))
+#endif
+
 namespace qhfb {
 
 // One score item's term for stu[i] (class pa) against every later student, in plain loops over
@@ -81,8 +90,7 @@ namespace {
 // clang clones no function template: its builds (sanitizers, fuzzing) run this one plainly.
 #define QHFB_STORE_ROW_CLONES
 #else
-#define QHFB_STORE_ROW_CLONES \
-    __attribute__((optimize("O3"), target_clones("arch=x86-64-v4", "avx2", "default")))
+#define QHFB_STORE_ROW_CLONES QHFB_KERNEL_CLONES
 #endif
 template <class Cost>
 QHFB_STORE_ROW_CLONES void storeRow(int from, int to, const std::int64_t* row, const std::int64_t* table,
