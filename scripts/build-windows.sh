@@ -207,6 +207,10 @@ build_googletest() {
 build_qtbase() {
   local src
   src="$(debian_source qt6-base)"
+  # Without Direct2D, Qt Gui has no DirectWrite font engine, yet the Windows print engine asks for
+  # it whenever DirectWrite is on: the print support DLL then fails to link. Ask for both.
+  sed -i 's/^#\( *\)if QT_CONFIG(directwrite)$/#\1if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
+    "$src/src/printsupport/platform/windows/qprintengine_win.cpp"
   # Not removed on a rerun: ninja goes on where a stopped build ended.
   [ -f "$WORK/qtbase/build.ninja" ] || cross_cmake -S "$src" -B "$WORK/qtbase" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
