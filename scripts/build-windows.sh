@@ -202,15 +202,22 @@ build_googletest() {
   cmake --install "$WORK/googletest" >/dev/null
 }
 
+# qt_require FILE FEATURE OTHER: in Qt's FILE, every "#if QT_CONFIG(FEATURE)" also asks for OTHER.
+qt_require() {
+  sed -i "s/^#\\( *\\)if QT_CONFIG($2)\$/#\\1if QT_CONFIG($2) \\&\\& QT_CONFIG($3)/" "$src/$1"
+}
+
 # Qt base: only what the program uses, as DLLs (LGPL), built with Debian's Qt tools of the same
 # version. The Debian tarball has no wintab and no iaccessible2: no tablet events, no accessibility.
 build_qtbase() {
   local src
   src="$(debian_source qt6-base)"
-  # Without Direct2D, Qt Gui has no DirectWrite font engine, yet the Windows print engine asks for
-  # it whenever DirectWrite is on: the print support DLL then fails to link. Ask for both.
-  sed -i 's/^#\( *\)if QT_CONFIG(directwrite)$/#\1if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
-    "$src/src/printsupport/platform/windows/qprintengine_win.cpp"
+  # Qt 6.4 built without Direct2D and OpenGL: Qt Gui then has no DirectWrite font engine or font
+  # database and no OpenGL context, yet the print engine and the Windows platform plugin ask for them
+  # whenever DirectWrite or dynamic OpenGL is on, and fail to link or compile. Ask for both features.
+  qt_require src/printsupport/platform/windows/qprintengine_win.cpp directwrite direct2d
+  qt_require src/plugins/platforms/windows/qwindowsintegration.cpp directwrite3 direct2d
+  qt_require src/plugins/platforms/windows/qwindowswindow.cpp dynamicgl opengl
   # Not removed on a rerun: ninja goes on where a stopped build ended.
   [ -f "$WORK/qtbase/build.ninja" ] || cross_cmake -S "$src" -B "$WORK/qtbase" \
     -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
