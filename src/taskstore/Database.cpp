@@ -1,9 +1,12 @@
 #include "taskstore/Database.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <QFile>
 #include <QRegularExpression>
@@ -94,6 +97,35 @@ void Database::openWith(const QString& path, int flags) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
+namespace {
+
+// An exclusive connection keeps a lock of its own on the whole file. SQLite's lock on POSIX systems
+// is a record lock, which the process loses as soon as any handle of it on the file is closed (a
+// file dialog in the task's folder does that); a BSD lock belongs to this handle alone and stays.
+// Windows locks belong to the handle that took them, so SQLite's own lock is enough there.
+// Returns the lock's descriptor (-1: none needed); throws when another process holds the file.
+int lockWholeFile(const QString& path) {
+#if defined(_WIN32)
+    Q_UNUSED(path);
+    return -1;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    throw DbError("database is locked", SQLITE_BUSY);
+#endif
+}
+
+void unlockWholeFile(int fd) {
+#if !defined(_WIN32)
+    if (fd >= 0) ::close(fd);
+#else
+    Q_UNUSED(fd);
+#endif
+}
+
+}  // namespace
+
 void Database::openReadOnly(const QString& path) {
     openWith(path, SQLITE_OPEN_READONLY);
     // A damaged schema (a table whose pages are gone) is read as far as it goes instead of failing at
@@ -115,11 +147,7 @@ void Database::open(const QString& path, bool exclusive, bool create) {
         if (exclusive) {
             // Take the lock now and keep it: a second process fails on its first statement.
             execScript(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
-            // SQLite's lock is a POSIX lock, which the process loses as soon as any handle of it on
-            // the file is closed; a BSD lock belongs to this handle alone and stays.
-            lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
-                throw DbError("database is locked", SQLITE_BUSY);
+            lockFd_ = lockWholeFile(path);
         }
         // Touch the schema so that a file that is not a database fails here, not later.
         scalar(QStringLiteral("select count(*) from sqlite_master"));
@@ -131,10 +159,8 @@ void Database::open(const QString& path, bool exclusive, bool create) {
 }
 
 void Database::close() {
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);  // ends the whole-file lock
-        lockFd_ = -1;
-    }
+    unlockWholeFile(lockFd_);
+    lockFd_ = -1;
     if (!db_) return;
     sqlite3_close_v2(db_);
     db_ = nullptr;
