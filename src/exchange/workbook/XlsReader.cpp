@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/workbook/CompoundFile.h"
+#include "exchange/workbook/NarrowPath.h"
 #include "exchange/workbook/WorkbookInternal.h"
 
 namespace qhfb::workbook {
@@ -519,7 +520,7 @@ SheetReadResult readXls(const QString& path) {
     }
 
     FreexlHandle xls;
-    const int rc = freexl_open(QFile::encodeName(readPath).constData(), &xls.handle);
+    const int rc = freexl_open(narrowPathOf(readPath).constData(), &xls.handle);
     if (rc != FREEXL_OK) return readFailure(rc == FREEXL_FILE_NOT_FOUND ? kNoFile : kDamaged);
     unsigned int info = 0;
     if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&

@@ -2,11 +2,17 @@
 
 #include <xlsxwriter.h>
 
+#if defined(_WIN32)
+#include <QCoreApplication>
+#include <QDir>
+#endif
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
+#include "exchange/workbook/NarrowPath.h"
 #include "exchange/workbook/WorkbookInternal.h"
 
 namespace qhfb::workbook {
@@ -23,6 +29,26 @@ struct LxwWorkbook {
     }
 };
 
+// Where the workbook is written first: beside the target, so that a failed save leaves no half file
+// under its name. libxlsxwriter opens it by a narrow path, which Windows reads in the ANSI code page;
+// that cannot spell every name (a Chinese name on an English system, a rare character on a Chinese
+// one), so there the file gets a plain name in a folder given as narrowPathOf finds it.
+struct PartialFile {
+    QString path;
+    QByteArray narrowPath;
+};
+
+PartialFile partialFileFor(const QString& target) {
+#if defined(_WIN32)
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString name = QStringLiteral("~qhfb-%1.xlsx.part").arg(QCoreApplication::applicationPid());
+    return {folder + QLatin1Char('/') + name, narrowPathOf(folder) + '\\' + name.toLatin1()};
+#else
+    const QString partial = target + QStringLiteral(".part");
+    return {partial, narrowPathOf(partial)};
+#endif
+}
+
 }  // namespace
 
 bool saveXlsx(const SheetList& book, const QString& path, QString* error) {
@@ -31,13 +57,13 @@ bool saveXlsx(const SheetList& book, const QString& path, QString* error) {
         *error = kSaveError;
         return false;
     }
-    // Written beside the target first, so that a failed save leaves no half file under its name.
-    const QString partial = path + QStringLiteral(".part");
+    const PartialFile part = partialFileFor(path);
+    const QString& partial = part.path;
     QFile::remove(partial);
     lxw_error rc = LXW_NO_ERROR;
     {
         LxwWorkbook wb;
-        wb.book = workbook_new(QFile::encodeName(partial).constData());
+        wb.book = workbook_new(part.narrowPath.constData());
         if (!wb.book) {
             *error = kSaveError;
             return false;
