@@ -179,8 +179,12 @@ int runApplication(int argc, char** argv) {
             return args.value(shots + 1).isEmpty() ? 2 : 1;
         }
     }
+#if !defined(_WIN32)
+    // Screenshots need no display where Qt's offscreen platform is installed. The Windows package
+    // carries only Windows' own platform: there the windows show on screen while they are taken.
     if ((shots >= 0 || hidpiShots >= 0) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     if (!hasGraphicalSession(args)) {
         printError(kNoDisplay);
         return 1;

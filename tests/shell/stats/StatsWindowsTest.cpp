@@ -196,9 +196,10 @@ TEST_F(StatsCase, ClassListsOfTheSelectedGradeInTheListsColumnOrder) {
         files->trigger();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
                   (QStringList{"初一 1班.xlsx", "初一 2班.xlsx"}));
-        if (existed)
+        if (existed) {
             EXPECT_EQ(s.prompts.shown.value(0),
                       QStringLiteral("文件夹中已有 初一 1班.xlsx 等2个同名文件，是否覆盖？"));
+        }
         const bool written = !existed || overwrite;
         EXPECT_EQ(s.prompts.shown.contains(kExportDone), written) << overwrite;
         EXPECT_EQ(s.shown, written ? QStringList{folder + QStringLiteral("/初一 1班.xlsx")} : QStringList());
