@@ -167,13 +167,17 @@ for f in qinghe-fenban.exe qhfb.exe Qt6Core.dll platforms/qwindows.dll translati
 done
 "$wine_run" reg query 'HKLM\Software\Classes\.qhfb' >/dev/null 2>&1 || fail "no .qhfb association"
 mkdir -p "$work/installed-shots"
-DISPLAY=":$DISPLAY_NUMBER" QT_QPA_PLATFORM=windows "$wine_run" "C:\\Program Files\\青禾分班\\qinghe-fenban.exe" \
+# As from the Start menu: no Qt settings in the environment.
+DISPLAY=":$DISPLAY_NUMBER" env -u QT_QPA_PLATFORM "$wine_run" "C:\\Program Files\\青禾分班\\qinghe-fenban.exe" \
   --screenshots "$work/installed-shots" >/dev/null || fail "the installed program"
 [ -f "$work/installed-shots/01-welcome.png" ] || fail "the installed program showed no welcome window"
 step "silent install; the installed program starts"
 cp "$work/task.qhfb" "$installed/我的分班.qhfb"
-# _?= runs the uninstaller in place and waits for it.
-"$wine_run" "$installed/uninstall.exe" /S "_?=C:\\Program Files\\青禾分班" || fail "silent uninstall"
+# The uninstaller runs a copy of itself from the temporary folder and returns at once (Wine quotes
+# the argument that would keep it in place, `_?=`, because the folder's name holds a space): the
+# check waits until every program of the Wine prefix has ended.
+"$wine_run" "$installed/uninstall.exe" /S || fail "silent uninstall"
+wineserver -w
 [ -f "$installed/我的分班.qhfb" ] || fail "the uninstaller removed a task file"
 [ ! -e "$installed/qinghe-fenban.exe" ] || fail "the uninstaller left the program"
 rm -rf "$installed"
