@@ -1,5 +1,6 @@
 #include "shell/imports/ImportDialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -127,7 +128,7 @@ void ImportDialog::loadSheet(const QString& path) {
     students_ = StudentSheetCheck{};
     classes_ = ClassSheetCheck{};
     resetGrid();
-    fileRow_->fileName()->setText(path);
+    fileRow_->fileName()->setText(QDir::toNativeSeparators(path));
     rememberSheetFolder(w_, path);
     if (!w_.store().isOpen()) return;
     SheetData sheet;

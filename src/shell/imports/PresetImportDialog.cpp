@@ -1,5 +1,6 @@
 #include "shell/imports/PresetImportDialog.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,7 +107,7 @@ void PresetImportDialog::loadSheet(const QString& path) {
     check_.kind = kind_;
     preview_->clearGrid();
     messages_->clear();
-    fileRow_->fileName()->setText(path);
+    fileRow_->fileName()->setText(QDir::toNativeSeparators(path));
     rememberSheetFolder(w_, path);
     if (!w_.store().isOpen()) return;
     SheetData sheet;

@@ -362,7 +362,7 @@ void MainWindow::afterOpen(const OpenResult& result) {
     }
     if (result.ok()) {
         try {
-            setWindowTitle(kAppTitle + QStringLiteral("   (") + result.path + QLatin1Char(')'));
+            setWindowTitle(kAppTitle + QStringLiteral("   (") + QDir::toNativeSeparators(result.path) + QLatin1Char(')'));
             Database& db = store_.db();
             tree_->rebuild();
             ws_.loadStuData(db);
@@ -451,7 +451,7 @@ void MainWindow::addRecentItems(QMenu* menu) {
     for (int n = 0; n < kMaxRecentItems && n < recent.size(); ++n) {
         const QString path = recent.entry(n);
         if (path.isEmpty()) break;
-        QAction* a = menu->addAction(path);
+        QAction* a = menu->addAction(QDir::toNativeSeparators(path));
         a->setObjectName(kRecentItem + QString::number(n));
         const bool exists = QFileInfo(path).isFile();
         a->setEnabled(exists);

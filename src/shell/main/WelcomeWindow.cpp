@@ -1,5 +1,6 @@
 #include "shell/main/WelcomeWindow.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -111,7 +112,7 @@ void WelcomeWindow::setContinueLayout(bool on, const QString& path) {
         label2_->setText(QStringLiteral("选择其他分班数据文件"));
         label2_->move(517, 205);
         // A long path wraps inside the window instead of running off its right edge.
-        label3_->setText(path);
+        label3_->setText(QDir::toNativeSeparators(path));
         label3_->setWordWrap(true);
         label3_->setFixedWidth(width() - 174 - 12);
         label3_->move(174, 204);
